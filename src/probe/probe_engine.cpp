@@ -131,10 +131,13 @@ private:
             }
             ok = ok && InTime(started);
             written_ += n;
-            if (!ok) {
-                roundFailed_ = true;
+            if (!ok && n > 1) {
+                // Block by block, to know which of them fail.
                 for (std::uint64_t i = 0; i < n; ++i)
-                    bad_[first + i] = BlockClass::IoError;
+                    Write(first + i, 1);
+            } else if (!ok) {
+                roundFailed_ = true;
+                bad_[first] = BlockClass::IoError;
             }
             first += n;
             count -= n;
