@@ -182,18 +182,16 @@ private:
         switch (r.cls) {
         case BlockClass::Good:
             good_.insert(address);
-            if (address == 0)
-                zeroAnswered_ = true;
             break;
         case BlockClass::Alias:
             distances_.push_back(r.address > address ? r.address - address : address - r.address);
-            if (address == 0)
-                zeroAnswered_ = true;
             break;
         case BlockClass::IoError:
-            if (address == 0 && zeroAnswered_)
+            // Block 0 is stored by every drive that stores anything: when it fails on a drive
+            // that answered reads, the drive is gone.
+            if (address == 0 && readsAnswered_ != 0)
                 throw RunEnd{ProbeVerdict::Gone,
-                             "the drive stopped answering: block 0, read before, now fails"};
+                             "the drive stopped answering: reads that worked now fail at block 0"};
             bad_[address] = r.cls;
             break;
         case BlockClass::Stale:
@@ -209,7 +207,7 @@ private:
         ++rounds_;
         if (rounds_ > kMaxRounds)
             throw RunEnd{ProbeVerdict::Unstable, "the search did not settle"};
-        if (roundFailed_ && zeroAnswered_)
+        if (roundFailed_ && readsAnswered_ != 0)
             ReadAndNote(0);
         roundFailed_ = false;
         if (options_.progress)
@@ -335,12 +333,19 @@ private:
             };
             std::vector<Pair> pairs;
             std::set<std::uint64_t> used;
+            // The flush goes where its storage misses the pairs: just above the room the pairs
+            // of the period take when that leaves a whole run below the period, else at the top
+            // with a canary that shares its storage.
+            const std::uint64_t mainRoom = std::min(m, blocks_ - m);
+            const bool flushLow = mainRoom + flushBlocks_ <= m;
             for (std::size_t c = 0; c < candidates.size(); ++c) {
                 const std::uint64_t period = candidates[c];
                 const std::uint64_t room = std::min(period, blocks_ - period);
-                for (int k = 0, tries = 0; k < 2 && room != 0 && tries < 32; ++tries) {
+                for (int k = 0, tries = 0; k < 3 && room != 0 && tries < 64; ++tries) {
                     const std::uint64_t x = Secret(kPairPosition, pairCounter_++) % room;
-                    if (InTopFlushSlots(x, m) || !used.insert(x % m).second)
+                    const bool hit = flushLow ? (x % m >= mainRoom && x % m < mainRoom + flushBlocks_)
+                                              : InTopFlushSlots(x, m);
+                    if (hit || !used.insert(x % m).second)
                         continue;
                     pairs.push_back({c, x});
                     ++k;
@@ -350,7 +355,10 @@ private:
                 Write(p.low, 1);
                 Write(p.low + candidates[p.candidate], 1);
             }
-            FlushRun(flushStart_, flushBlocks_, m);
+            if (flushLow)
+                FlushRun(mainRoom, flushBlocks_, std::nullopt);
+            else
+                FlushRun(flushStart_, flushBlocks_, m);
             std::vector<int> passed(candidates.size()), failed(candidates.size());
             for (const Pair& p : pairs) {
                 const Reading r = ReadAndNote(p.low);
@@ -528,6 +536,35 @@ private:
         return outcome;
     }
 
+    // A drive that keeps blocks above its first lost one repeats its addresses: a run written
+    // from such a block lands on the storage of blocks below the boundary, which reads every run
+    // length find. True when blocks above hi held their data; the period is kept when found.
+    bool StoresPastLoss(std::uint64_t hi) {
+        const auto above = good_.upper_bound(hi);
+        if (above == good_.end())
+            return false;
+        const std::uint64_t z = *above;
+        const Flush f = FlushRun(z, std::min(flushBlocks_, blocks_ - z), std::nullopt);
+        for (std::uint64_t x = 0; x < hi; x += std::max<std::uint64_t>(1, f.length))
+            ReadAndNote(x);
+        EndRound();
+        if (distances_.empty())
+            return true;
+        try {
+            SettleModulus();
+        } catch (const RunEnd& end) {
+            if (end.verdict != ProbeVerdict::Unstable)
+                throw;
+            modulus_.reset();
+            result_.modulusBytes.reset();
+        }
+        if (modulus_ && hi >= *modulus_) {
+            modulus_.reset();
+            result_.modulusBytes.reset();
+        }
+        return true;
+    }
+
     void Conclude() {
         std::string why = "the boundary did not hold";
         for (int check = 0; check < kMaxChecks; ++check) {
@@ -559,9 +596,10 @@ private:
                 result_.realBytes = hi * kBlock;
                 if (modulus_)
                     result_.verdict = hi == *modulus_ ? ProbeVerdict::WrapAround : ProbeVerdict::Chain;
+                else if (bad_.at(hi) == BlockClass::IoError)
+                    result_.verdict = ProbeVerdict::IoErrors;
                 else
-                    result_.verdict = bad_.at(hi) == BlockClass::IoError ? ProbeVerdict::IoErrors
-                                                                         : ProbeVerdict::Limbo;
+                    result_.verdict = StoresPastLoss(hi) ? ProbeVerdict::Chain : ProbeVerdict::Limbo;
                 return;
             }
         }
@@ -590,7 +628,6 @@ private:
     std::uint64_t pairCounter_ = 0;
     std::uint64_t checkCounter_ = 0;
     bool roundFailed_ = false;
-    bool zeroAnswered_ = false;
 };
 
 } // namespace

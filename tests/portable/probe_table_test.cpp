@@ -167,15 +167,16 @@ const std::vector<Case>& Table() {
         Cached(Chain("chain: 1 GiB of every 2 GiB behind a 32 MiB direct-mapped cache", 16 * GB,
                      4096, 1 * GiB, 2 * GiB),
                32 * MiB, CachePolicy::Direct),
+        Chain("chain: 2 GiB of every 5 GiB, the top block lost", 16 * GB, 512, 2 * GiB, 5 * GiB),
         Fake("I/O errors past 3 GiB of 16 GB", 16 * GB, 512, 3 * GiB, Beyond::Error),
         Fake("I/O errors past 8 GiB of 16 GB, 4096-byte sectors", 16 * GB, 4096, 8 * GiB,
              Beyond::Error),
         Fake("I/O errors past 1 TB of 4 TB", 4 * TB, 512, 1 * TB, Beyond::Error),
         ReadErrors("read errors past 8 GiB of 16 GB", 16 * GB, 512, 8 * GiB),
-        Limited(Cached(Fake("limbo 3 GiB behind a 512 MiB cache, limit 1 GiB", 16 * GB, 512,
+        Limited(Cached(Fake("limbo 3 GiB behind a 300 MiB cache, limit 512 MiB", 16 * GB, 512,
                             3 * GiB, Beyond::Drop),
-                       512 * MiB, CachePolicy::Fifo),
-                1 * GiB),
+                       300 * MiB, CachePolicy::Fifo),
+                512 * MiB),
         Limited(Genuine("genuine 16 GB, limit 1 GiB", 16 * GB, 512), 1 * GiB),
     };
     return cases;
@@ -197,6 +198,8 @@ TEST_P(ProbeTable, FindsTheRealSize) {
                 static_cast<unsigned long long>(r.blocksWritten),
                 static_cast<unsigned long long>(r.blocksRead), r.rounds, r.seconds);
     EXPECT_EQ(r.verdict, c.verdict) << r.detail;
+    if (!r.detail.empty())
+        std::printf("    (%s)\n", r.detail.c_str());
     EXPECT_EQ(r.realBytes, c.expectReal);
     if (c.expectModulus) {
         EXPECT_EQ(r.modulusBytes, c.expectModulus);
@@ -214,6 +217,42 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
     for (const char* p = info.param.name; *p != '\0'; ++p)
         name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
     return name;
+}
+
+// The drive that vanishes halfway is reported gone, and a sector larger than a probe block is
+// refused before anything is written.
+TEST(ProbeRun, ReportsAVanishedDriveAndRefusesLargeSectors) {
+    SimDriveConfig dying = Drive(Genuine("vanishing", 16 * GB, 512));
+    dying.vanishAfter = 400;
+    SimDriveBay bay({dying});
+    auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
+    ASSERT_TRUE(volume);
+    const ProbeResult gone = RunProbe(*volume, 16 * GB, 512, ProbeOptions{});
+    EXPECT_EQ(gone.verdict, ProbeVerdict::Gone) << gone.detail;
+    EXPECT_EQ(gone.realBytes, 0u);
+
+    SimDriveConfig wide = Drive(Genuine("wide", 16 * GB, 8192));
+    SimDriveBay wideBay({wide});
+    auto wideVolume =
+        wideBay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
+    ASSERT_TRUE(wideVolume);
+    const ProbeResult refused = RunProbe(*wideVolume, 16 * GB, 8192, ProbeOptions{});
+    EXPECT_EQ(refused.verdict, ProbeVerdict::Refused);
+    EXPECT_EQ(refused.blocksWritten, 0u);
+    EXPECT_EQ(wideBay.Drive("E:")->Transfers(), 0u);
+}
+
+// Stopping ends the run at its next transfer.
+TEST(ProbeRun, StopsWhenAsked) {
+    SimDriveBay bay({Drive(Genuine("stopped", 16 * GB, 512))});
+    auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
+    ASSERT_TRUE(volume);
+    int asked = 0;
+    ProbeOptions options;
+    options.stopRequested = [&asked] { return ++asked > 50; };
+    const ProbeResult r = RunProbe(*volume, 16 * GB, 512, options);
+    EXPECT_EQ(r.verdict, ProbeVerdict::Stopped);
+    EXPECT_EQ(bay.Drive("E:")->Transfers(), 50u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drives, ProbeTable, ::testing::ValuesIn(Table()), CaseName);
