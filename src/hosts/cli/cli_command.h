@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace corvane {
@@ -15,6 +16,10 @@ struct CliCommand {
     bool yes = false;
     bool format = false;
     bool allowFixed = false;
+    // test --probe: the probe instead of the Quick or Full Test, with the largest write cache
+    // its flushes empty.
+    bool probe = false;
+    std::uint64_t cacheLimitBytes = 128ULL << 20;
 };
 
 } // namespace corvane

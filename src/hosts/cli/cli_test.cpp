@@ -7,9 +7,11 @@
 
 #include "hosts/cli/cli_commands.h"
 #include "hosts/cli/cli_drive.h"
+#include "hosts/cli/cli_probe.h"
 #include "hosts/cli/cli_terminal.h"
 #include "hosts/cli/cli_test_view.h"
 #include "hosts/host_platform.h"
+#include "os/sim/sim_bay_text.h"
 #include "sizetest/run_control.h"
 
 namespace corvane {
@@ -86,6 +88,21 @@ void AddTestCommand(CLI::App& cli, CliCommand& command) {
     test->add_flag("--format", command.format, "answer Yes to the format offer");
     test->add_flag("--allow-fixed", command.allowFixed,
                    "allow a drive the system does not call removable");
+    test->add_flag("--probe", command.probe,
+                   "the probe: the exact real size of a fake from few blocks");
+    test->add_option_function<std::string>(
+            "--cache-limit",
+            [&command](const std::string& text) {
+                const std::optional<std::uint64_t> bytes = os::sim::ParseBaySize(text);
+                if (!bytes || *bytes < 4096)
+                    throw CLI::ValidationError("--cache-limit",
+                                               "'" + text + "' is not a size of 4 KiB or more "
+                                               "(such as 128MiB or 1GiB)");
+                command.cacheLimitBytes = *bytes;
+            },
+            "with --probe: the largest write cache the probe empties (default 128MiB)")
+        ->needs("--probe");
+    test->get_option("--probe")->excludes("--full");
     test->callback([&command] { command.kind = CliCommand::Kind::Test; });
 }
 
@@ -107,6 +124,9 @@ int RunTestCommand(CCorvaneApp& app, CliFrontEnd& frontEnd, const CliCommand& co
         if (const auto refusal = RefuseMountedTarget(device->m_drive))
             return Refuse(*refusal);
     }
+
+    if (command.probe)
+        return RunProbeTest(app, device->m_drive, command);
 
     cli::CliTestView view(cli::TestAnswers{command.yes, command.format},
                           cli::StdoutIsTerminal() ? cli::StatusLine::Terminal
@@ -130,7 +150,10 @@ int RunTestCommand(CCorvaneApp& app, CliFrontEnd& frontEnd, const CliCommand& co
             stopped = true;
         }
     }
-    return ExitCodeOf(control.LastOutcome());
+    const std::optional<SizeTestOutcome> outcome = control.LastOutcome();
+    if (outcome == SizeTestOutcome::Genuine)
+        PrintSampleLimits(stdout, command.full, command.drive);
+    return ExitCodeOf(outcome);
 }
 
 } // namespace corvane
