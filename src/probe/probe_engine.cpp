@@ -184,6 +184,13 @@ private:
             good_.insert(address);
             break;
         case BlockClass::Alias:
+            // On a drive that drops writes but reads back the storage an address would alias
+            // onto, a block above reading a block below is a lost write.
+            if (mirrors_ && r.address < address) {
+                if (written)
+                    bad_[address] = BlockClass::Stale;
+                break;
+            }
             distances_.push_back(r.address > address ? r.address - address : address - r.address);
             break;
         case BlockClass::IoError:
@@ -360,14 +367,30 @@ private:
             else
                 FlushRun(flushStart_, flushBlocks_, m);
             std::vector<int> passed(candidates.size()), failed(candidates.size());
+            int mirrored = 0;
             for (const Pair& p : pairs) {
+                const std::uint64_t high = p.low + candidates[p.candidate];
                 const Reading r = ReadAndNote(p.low);
-                if (r.cls == BlockClass::Alias && r.address == p.low + candidates[p.candidate])
+                if (r.cls == BlockClass::Alias && r.address == high) {
                     ++passed[p.candidate];
-                else if (r.cls == BlockClass::Good)
+                } else if (r.cls == BlockClass::Good) {
                     ++failed[p.candidate];
+                    // The write above was dropped, yet the block above reads the one below.
+                    const Reading above = Read(high);
+                    if (p.candidate == 0 && above.cls == BlockClass::Alias && above.address == p.low)
+                        ++mirrored;
+                }
             }
             EndRound();
+            if (failed[0] != 0 && mirrored == failed[0] && passed[0] == 0) {
+                mirrors_ = true;
+                for (const Pair& p : pairs) {
+                    if (p.candidate == 0)
+                        bad_[p.low + m] = BlockClass::Stale;
+                }
+                distances_.clear();
+                return;
+            }
             if (failed[0] != 0)
                 throw RunEnd{ProbeVerdict::Unstable,
                              "blocks alias one another, but at no fixed period"};
@@ -527,7 +550,8 @@ private:
         }
         if (!wraps) {
             const Reading r = ReadAndNote(hi);
-            if (!Lost(r.cls) && outcome == Check::Holds) {
+            const bool mirrored = mirrors_ && r.cls == BlockClass::Alias && r.address < hi;
+            if (!Lost(r.cls) && !mirrored && outcome == Check::Holds) {
                 outcome = Check::Unstable;
                 why = "block " + std::to_string(hi) + " read lost, then " + BlockClassName(r.cls);
             }
@@ -628,6 +652,8 @@ private:
     std::uint64_t pairCounter_ = 0;
     std::uint64_t checkCounter_ = 0;
     bool roundFailed_ = false;
+    // The drive drops writes past its real size and reads there what lies below.
+    bool mirrors_ = false;
 };
 
 } // namespace
