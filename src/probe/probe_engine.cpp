@@ -312,12 +312,14 @@ private:
         for (std::uint64_t a : probes)
             ReadAndNote(a);
         // The run at the top landed somewhere: a drive that wraps shows it on the blocks below
-        // that share its storage. A read every run length finds them for any period.
+        // that share its storage. The read j run lengths below the run finds every period with
+        // a multiple from j to j + 1 run lengths; j from J/2 to J (the most that fit) covers a
+        // range from A to 2A and more, which holds a multiple of every period up to its end.
+        // Block 0 (a probe) covers the periods the run itself passes.
         if (f.canary == BlockClass::Good && f.length == flushBlocks_) {
-            for (std::uint64_t x = flushStart_; x > f.length;) {
-                x -= f.length;
-                ReadAndNote(x);
-            }
+            const std::uint64_t most = flushStart_ / f.length;
+            for (std::uint64_t j = std::max<std::uint64_t>(1, most / 2); j <= most; ++j)
+                ReadAndNote(flushStart_ - j * f.length);
         }
         if (readsAnswered_ == 0)
             throw RunEnd{ProbeVerdict::Gone, "the drive answered no read"};
