@@ -44,7 +44,7 @@ cases=(
     "chain-3GiB-of-every-4GiB|512|--size 16GB --real 3GiB --wrap 4GiB --beyond wrap||chain|$((3 * GiB))"
     "dropped-past-3GiB|512|--size 16GB --real 3GiB --beyond zeros||limbo|$((3 * GiB))"
     "stale-past-3GiB|512|--size 16GB --real 3GiB --beyond stale||limbo|$((3 * GiB))"
-    "dropped-past-15.9GB|512|--size 16GB --real 15900000256 --beyond zeros||limbo|15899996160"
+    "dropped-past-15.9GB|512|--size 16GB --real 15900000256 --beyond zeros||limbo|15900000256"
     "dropped-behind-16MiB-direct-cache|4096|--size 16GB --real 5GiB --beyond zeros --cache 32768 --cache-policy direct||limbo|$((5 * GiB))"
     "dropped-behind-32MiB-cache-of-lost-writes|512|--size 16GB --real 2GiB --beyond zeros --cache 65536 --cache-scope lost||limbo|$((2 * GiB))"
     "errors-past-3GiB|512|--size 16GB --real 3GiB --beyond error||I/O errors|$((3 * GiB))"
