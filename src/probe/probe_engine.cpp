@@ -88,8 +88,10 @@ public:
         result_.blocksWritten = written_;
         result_.blocksRead = read_;
         result_.rounds = rounds_;
-        if (!result_.HasSize())
+        if (!result_.HasSize()) {
             result_.realBytes = 0;
+            result_.modulusBytes.reset();
+        }
         return result_;
     }
 
