@@ -16,6 +16,7 @@ cases=(
     "|list info test version --help --version"
     "test --f|--full --format"
     "test --q|--quiet"
+    "test --p|--probe"
     "list --|--json --help"
     "info --j|--json"
     "info |E: F: G: H:"

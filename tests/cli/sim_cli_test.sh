@@ -45,6 +45,13 @@ cases=(
     "F:|--yes --full|1|Verify Failure at 0.00 B The firstsector has been overwritten. Real size is probably 8.00 GB"
     "C:|--yes|3|corvane-cli: C: is not a removable drive; pass --allow-fixed to test it anyway (everything on it will be destroyed)"
     "X:|--yes|3|corvane-cli: X: is not a drive this machine has (corvane-cli list shows the removable ones)"
+    "E:|--yes|0|What the Quick Test cannot see: a drive that wraps at a size that is not a multiple of its step between blocks, a write cache larger than what it writes before reading back, and losses past its last block. To find the real size of such a drive: corvane-cli test E: --probe"
+    "E:|--yes --probe|0|Verdict: genuine"
+    "F:|--yes --probe|1|Wrap modulus: 8589934592 bytes (8.00 GiB)"
+    "G:|--yes --probe|1|Real size: 4294967296 bytes (4.00 GiB)"
+    "H:|--yes --probe|1|Last good sector: 16777215"
+    "H:|--yes --probe --cache-limit 1MiB|1|Cache limit assumed: 1048576 bytes (1.00 MiB)"
+    "E:|--yes --probe --allow-fixed|0|Verdict: genuine"
     "E:||3|corvane-cli: no terminal to ask for confirmation on; pass --yes to confirm that everything on E: may be destroyed"
     "E: F: e:|--yes|3|corvane-cli: e: is named more than once"
 )
@@ -62,9 +69,12 @@ for c in "${cases[@]}"; do
     if grep -q "100% Complete" <<<"$out" && [ "$code" != 0 ]; then
         fail "test $drives $args: a run that did not cover the drive says 100% Complete" "$out"
     fi
-    # A run that tested leaves the diagnostic log with the drive walk and the worker's line.
+    # A run that tested leaves the diagnostic log with the drive walk and, for the size test,
+    # the worker's line (the probe runs on the command's own thread).
+    worker="Start Flash Error THREAD SizeTestThread()"
+    [[ " $args " == *" --probe "* ]] && worker="FillHDDComboList() - Found Device "
     if [ "$code" != 3 ] && ! { grep -q "FillHDDComboList() - Found Device " "$TMPDIR/Corvane.log" &&
-        grep -q "Start Flash Error THREAD SizeTestThread()" "$TMPDIR/Corvane.log"; }; then
+        grep -qF "$worker" "$TMPDIR/Corvane.log"; }; then
         fail "test $drives $args: the log lacks the walk or the worker's line"
     fi
 done
@@ -110,6 +120,17 @@ elif ! grep -qxF "F: Verify Failure at 0.00 B The firstsector has been overwritt
     fail "five drives --json: the messages are not on stderr" "$(cat "$TMPDIR/report.err")"
 else
     echo "ok   five drives --json: valid, verdicts $verdicts"
+fi
+# Probes of three drives as a JSON report: valid, with the probe's own verdicts and sizes.
+CORVANE_SIM=$bay5 "$cli" test E: F: G: --probe --yes --json </dev/null >"$TMPDIR/probe.json" 2>/dev/null
+got=$?
+if ! check=$("$python" "$here/validate_report.py" "$schema" "$TMPDIR/probe.json" "$got" 2>&1); then
+    fail "three probes --json: the report is not valid ($got)" "$check"
+elif ! found=$("$python" -c 'import json,sys; print(" ".join("%s:%s:%s" % (d["test"]["verdict"], d["test"]["probe"]["verdict"], d["test"]["probe"]["real_size_bytes"]) for d in json.load(open(sys.argv[1]))["drives"]))' "$TMPDIR/probe.json") ||
+    [ "$found" != "genuine:genuine:8000000000 fake:wrap-around:8589934592 fake:limbo:4294967296" ]; then
+    fail "three probes --json: found '$found'"
+else
+    echo "ok   three probes --json: valid, $found"
 fi
 for cmd in "list" "info E:" "test X: --yes"; do
     # shellcheck disable=SC2086

@@ -86,8 +86,8 @@ TEST_F(BayFileFixture, BadValuesNameTheFileTheLineAndTheKey) {
         {"[E:]\nsize = 1GB\ncolour = red\n",
          "3: key 'colour' is not a bay key (keys: vendor, "
          "product, revision, peripheral, inquiry, type, bus, "
-         "sector, size, geometry, real, beyond, free, cache, read_errors, "
-         "write_errors, vanish_after, delay_us, lock, "
+         "sector, size, geometry, real, beyond, free, cache, cache_policy, "
+         "cache_scope, period, read_errors, write_errors, vanish_after, delay_us, lock, "
          "geometry_query)"},
         {"[E:]\nsector = abc\n", "2: key 'sector': 'abc' is not a power of two from 512 to 65536"},
         {"[E:]\nsector = 1000\n",

@@ -81,10 +81,12 @@ long FakeDrive::Write(std::uint64_t offset, std::span<const std::uint8_t> data) 
         if (at) {
             if (const int err = store_->Write(*at, {src, n}); err != 0)
                 return -err;
+        } else if (cache_ && model_.cacheLostOnly) {
+            cache_->Write(pos, {src, n});
         }
         pos += n;
     }
-    if (cache_)
+    if (cache_ && !model_.cacheLostOnly)
         cache_->Write(offset, data.first(length));
     return static_cast<long>(length);
 }

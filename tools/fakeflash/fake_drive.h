@@ -29,6 +29,8 @@ struct DriveModel {
     std::uint64_t wrap = 0;
     std::size_t cacheUnits = 0; // 512-byte sectors of write cache, 0 for none
     WriteCache::Policy cachePolicy = WriteCache::Policy::Fifo;
+    // The cache keeps only the writes the medium does not store (dropped past the real size).
+    bool cacheLostOnly = false;
 };
 
 // A drive that reports `size` bytes and behaves past `real` as its model says. Safe to call

@@ -27,10 +27,13 @@ Drive:
                          stale  writes are dropped, reads return the data at the aliased position
                          error  reads and writes fail with EIO
                          read-error  writes are dropped, reads fail with EIO
-  --wrap SIZE          alias period of wrap and stale, a power of two (default: the real
-                       capacity); aliased positions past the real capacity hold nothing
+  --wrap SIZE          alias period of wrap and stale, a multiple of 512 bytes (default: the
+                       real capacity); aliased positions past the real capacity hold nothing
+                       (a chain)
   --cache K            a write cache of K 512-byte sectors that serves reads of recent writes
-  --cache-policy P     fifo (default) or lru eviction
+  --cache-policy P     fifo (default), lru or direct (sector mod K) eviction
+  --cache-scope S      all (default): the cache keeps every write; lost: only the writes
+                       past the real capacity that the medium drops
   --store FILE         keep the real medium in a sparse FILE instead of memory
 
 Mount:
@@ -64,10 +67,6 @@ std::optional<Beyond> BeyondByName(const std::string& name) {
     if (name == "read-error")
         return Beyond::ReadError;
     return std::nullopt;
-}
-
-bool IsPowerOfTwo(std::uint64_t v) {
-    return v != 0 && (v & (v - 1)) == 0;
 }
 
 } // namespace
@@ -148,10 +147,15 @@ ParsedOptions ParseFakeOptions(const std::vector<std::string>& args) {
                             std::to_string(kMaxCacheUnits));
             o.model.cacheUnits = units;
         } else if (name == "--cache-policy") {
-            if (!takeValue() || (value != "fifo" && value != "lru"))
-                return Fail("--cache-policy needs fifo or lru");
-            o.model.cachePolicy =
-                value == "lru" ? WriteCache::Policy::Lru : WriteCache::Policy::Fifo;
+            if (!takeValue() || (value != "fifo" && value != "lru" && value != "direct"))
+                return Fail("--cache-policy needs fifo, lru or direct");
+            o.model.cachePolicy = value == "lru"      ? WriteCache::Policy::Lru
+                                  : value == "direct" ? WriteCache::Policy::Direct
+                                                      : WriteCache::Policy::Fifo;
+        } else if (name == "--cache-scope") {
+            if (!takeValue() || (value != "all" && value != "lost"))
+                return Fail("--cache-scope needs all or lost");
+            o.model.cacheLostOnly = value == "lost";
         } else if (name == "--store") {
             if (!takeValue() || value.empty())
                 return Fail("--store needs a file name");
@@ -190,8 +194,8 @@ ParsedOptions ParseFakeOptions(const std::vector<std::string>& args) {
     if (wrap) {
         if (beyondGiven && o.model.beyond != Beyond::Wrap && o.model.beyond != Beyond::Stale)
             return Fail("--wrap applies only to --beyond wrap or stale");
-        if (!IsPowerOfTwo(*wrap) || *wrap < 512)
-            return Fail("--wrap must be a power of two of at least 512 bytes");
+        if (*wrap == 0 || *wrap % 512 != 0)
+            return Fail("--wrap must be a multiple of 512 bytes above 0");
         o.model.wrap = *wrap;
     }
     if ((o.model.beyond == Beyond::Wrap || o.model.beyond == Beyond::Stale) && o.model.wrap == 0 &&

@@ -11,6 +11,8 @@ void WriteCache::Drop(std::uint64_t unit) {
         return;
     entries_.erase(found->second);
     index_.erase(found);
+    if (policy_ == Policy::Direct)
+        lineOwner_.erase(unit % capacity_);
 }
 
 void WriteCache::Write(std::uint64_t offset, std::span<const std::uint8_t> data) {
@@ -32,7 +34,12 @@ void WriteCache::Write(std::uint64_t offset, std::span<const std::uint8_t> data)
                 entries_.splice(entries_.end(), entries_, found->second);
             continue;
         }
-        if (entries_.size() == capacity_) {
+        if (policy_ == Policy::Direct) {
+            const auto owner = lineOwner_.find(unit % capacity_);
+            if (owner != lineOwner_.end())
+                Drop(owner->second);
+            lineOwner_[unit % capacity_] = unit;
+        } else if (entries_.size() == capacity_) {
             index_.erase(entries_.front().unit);
             entries_.pop_front();
         }

@@ -16,7 +16,9 @@ namespace corvane::fakeflash {
 class WriteCache {
 public:
     static constexpr std::size_t kUnit = 512;
-    enum class Policy { Fifo, Lru };
+    // Fifo and Lru evict the unit written (Lru: or read) longest ago; Direct keeps each unit in
+    // the line unit mod K, evicting the unit that held it.
+    enum class Policy { Fifo, Lru, Direct };
 
     WriteCache(std::size_t units, Policy policy) : capacity_(units), policy_(policy) {}
 
@@ -41,6 +43,7 @@ private:
     Policy policy_;
     Entries entries_;
     std::unordered_map<std::uint64_t, Entries::iterator> index_;
+    std::unordered_map<std::uint64_t, std::uint64_t> lineOwner_; // Direct: line -> unit
 };
 
 } // namespace corvane::fakeflash

@@ -1,6 +1,9 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "probe/probe_engine.h"
 
 namespace corvane {
 
@@ -22,6 +25,10 @@ struct CliCommand {
     bool json = false;
     // No status lines, no closing lines and no summary: only the drives' messages and errors.
     bool quiet = false;
+    // test --probe: the probe instead of the Quick or Full Test, with the largest write cache
+    // its flushes empty.
+    bool probe = false;
+    std::uint64_t cacheLimitBytes = probe::kDefaultCacheLimitBytes;
 };
 
 } // namespace corvane

@@ -56,6 +56,42 @@ int ExitCodeOf(std::optional<SizeTestOutcome> outcome) {
     return kExitNoTest;
 }
 
+Verdict VerdictOf(const probe::ProbeResult& result) {
+    using probe::ProbeVerdict;
+    switch (result.verdict) {
+    case ProbeVerdict::Genuine:
+        return Verdict::Genuine;
+    case ProbeVerdict::Limbo:
+    case ProbeVerdict::WrapAround:
+    case ProbeVerdict::Chain:
+        return Verdict::Fake;
+    case ProbeVerdict::IoErrors:
+    case ProbeVerdict::Unstable:
+    case ProbeVerdict::Gone:
+        return Verdict::Faulty;
+    case ProbeVerdict::Stopped:
+        return Verdict::Stopped;
+    case ProbeVerdict::Refused:
+        break;
+    }
+    return Verdict::NotTested;
+}
+
+int ExitCodeOf(const probe::ProbeResult& result) {
+    switch (VerdictOf(result)) {
+    case Verdict::Genuine:
+        return kExitGenuine;
+    case Verdict::Fake:
+    case Verdict::Faulty:
+        return kExitFailure;
+    case Verdict::Stopped:
+        return kExitStopped;
+    case Verdict::NotTested:
+        break;
+    }
+    return kExitNoTest;
+}
+
 std::string ModelText(const DriveIdentity& identity) {
     std::string text = identity.vendor;
     if (!identity.product.empty())
@@ -64,12 +100,26 @@ std::string ModelText(const DriveIdentity& identity) {
 }
 
 Verdict DriveReport::verdict() const {
+    if (probe)
+        return VerdictOf(*probe);
     return VerdictOf(outcome,
                      failure ? std::optional<TestFailure>(failure->failure) : std::nullopt);
 }
 
+int DriveReport::exitCode() const {
+    return probe ? ExitCodeOf(*probe) : ExitCodeOf(outcome);
+}
+
+bool DriveReport::ran() const {
+    return probe ? probe->verdict != probe::ProbeVerdict::Refused : outcome.has_value();
+}
+
 const char* ModeName(int mode) {
     return mode == kFullTestMode ? "full" : "quick";
+}
+
+const char* ModeName(const DriveReport& report) {
+    return report.probe ? "probe" : ModeName(report.mode);
 }
 
 } // namespace corvane::cli

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "probe/probe_result.h"
 #include "sizetest/size_test.h"
 
 namespace corvane::cli {
@@ -23,8 +24,12 @@ enum class Verdict {
 // "genuine", "fake", "faulty", "stopped", "not-tested".
 const char* VerdictName(Verdict verdict);
 Verdict VerdictOf(std::optional<SizeTestOutcome> outcome, std::optional<TestFailure> failure);
+// The probe's finding as a script reads it: a drive that loses data past a size (limbo, wrap,
+// chain) is fake, one that fails or does not hold still is faulty.
+Verdict VerdictOf(const probe::ProbeResult& result);
 // The exit code of one drive's test (cli_front_end.h).
 int ExitCodeOf(std::optional<SizeTestOutcome> outcome);
+int ExitCodeOf(const probe::ProbeResult& result);
 
 // Who the drive is, as the drive panel names it, and its size as the test takes it.
 struct DriveIdentity {
@@ -72,12 +77,21 @@ struct DriveReport {
     std::optional<SizeTestOutcome> outcome;
     // Why no test ran, when the terminal knows more than the outcome says.
     std::string notTested;
+    // What the probe found, when the probe ran instead of the Quick or Full Test; its blocks
+    // are counted in blocksWritten and blocksVerified (blocks of 4 KiB read back).
+    std::optional<probe::ProbeResult> probe;
+    // What the mode that ran cannot see, said after a probe and after a pass.
+    std::string cannotSee;
 
     Verdict verdict() const;
-    int exitCode() const { return ExitCodeOf(outcome); }
+    int exitCode() const;
+    // A run started on the drive (a test or a probe).
+    bool ran() const;
 };
 
 // "quick" or "full".
 const char* ModeName(int mode);
+// The mode of a report: "quick", "full" or "probe".
+const char* ModeName(const DriveReport& report);
 
 } // namespace corvane::cli

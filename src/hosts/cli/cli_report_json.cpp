@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hosts/cli/cli_texts.h"
+#include "probe/probe_block.h"
 
 namespace corvane::cli {
 namespace {
@@ -72,6 +73,50 @@ const char* FailureName(TestFailure failure) {
     return "mismatch";
 }
 
+// The probe's verdict as a script reads it.
+const char* ProbeVerdictKey(probe::ProbeVerdict verdict) {
+    using probe::ProbeVerdict;
+    switch (verdict) {
+    case ProbeVerdict::Genuine:
+        return "genuine";
+    case ProbeVerdict::Limbo:
+        return "limbo";
+    case ProbeVerdict::WrapAround:
+        return "wrap-around";
+    case ProbeVerdict::Chain:
+        return "chain";
+    case ProbeVerdict::IoErrors:
+        return "io-errors";
+    case ProbeVerdict::Unstable:
+        return "unstable";
+    case ProbeVerdict::Gone:
+        return "gone";
+    case ProbeVerdict::Stopped:
+        return "stopped";
+    case ProbeVerdict::Refused:
+        break;
+    }
+    return "refused";
+}
+
+json Optional(const std::optional<std::uint64_t>& value) {
+    return value ? json(*value) : json(nullptr);
+}
+
+json ProbeJson(const probe::ProbeResult& p) {
+    return json{{"verdict", ProbeVerdictKey(p.verdict)},
+                {"real_size_bytes", p.HasSize() ? json(p.realBytes) : json(nullptr)},
+                {"last_good_sector", Optional(p.LastGoodSector())},
+                {"modulus_bytes", Optional(p.modulusBytes)},
+                {"cache_bytes", Optional(p.cacheBytes)},
+                {"cache_limit_bytes", p.cacheLimitBytes},
+                {"block_bytes", probe::kProbeBlockBytes},
+                {"blocks_written", p.blocksWritten},
+                {"blocks_read", p.blocksRead},
+                {"rounds", p.rounds},
+                {"detail", p.detail}};
+}
+
 json TestJson(const DriveReport& r) {
     json messages = json::array();
     for (const ShownMessage& m : r.messages) {
@@ -85,7 +130,7 @@ json TestJson(const DriveReport& r) {
                        {"sector", r.failure->sector},
                        {"pass", PassName(r.failure->pass)},
                        {"kind", FailureName(r.failure->failure)}};
-    json test{{"mode", ModeName(r.mode)},
+    json test{{"mode", ModeName(r)},
               {"verdict", VerdictName(r.verdict())},
               {"exit_code", r.exitCode()},
               {"probable_real_size_bytes",
@@ -94,10 +139,14 @@ json TestJson(const DriveReport& r) {
               {"blocks_per_pass", r.blocksPerPass},
               {"blocks_written", r.blocksWritten},
               {"blocks_verified", r.blocksVerified},
-              {"started", r.outcome ? json(TimeText(r.started)) : json(nullptr)},
+              {"started", r.ran() ? json(TimeText(r.started)) : json(nullptr)},
               {"duration_seconds", r.seconds},
               {"messages", messages},
               {"summary", ClosingLineText(r)}};
+    if (!r.cannotSee.empty())
+        test["cannot_see"] = r.cannotSee;
+    if (r.probe)
+        test["probe"] = ProbeJson(*r.probe);
     return test;
 }
 

@@ -12,7 +12,7 @@ std::string SummaryTableText(const std::vector<DriveReport>& reports) {
                                                    "Probable real size", "First failure",
                                                    "Written / verified", "Time"}};
     for (const DriveReport& r : reports) {
-        const bool tested = r.outcome.has_value();
+        const bool tested = r.ran();
         rows.push_back(
             {r.identity.name, ModelText(r.identity), FormatSize(r.identity.reportedSize),
              VerdictName(r.verdict()), r.probableRealSize ? FormatSize(*r.probableRealSize) : "-",

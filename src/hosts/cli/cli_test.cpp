@@ -9,11 +9,13 @@
 #include "hosts/cli/cli_commands.h"
 #include "hosts/cli/cli_console.h"
 #include "hosts/cli/cli_drive.h"
+#include "hosts/cli/cli_probe.h"
 #include "hosts/cli/cli_report_json.h"
 #include "hosts/cli/cli_summary.h"
 #include "hosts/cli/cli_terminal.h"
 #include "hosts/cli/cli_test_run.h"
 #include "hosts/host_platform.h"
+#include "os/sim/sim_bay_text.h"
 #include "sizetest/size_test_texts.h"
 
 namespace corvane {
@@ -114,12 +116,19 @@ public:
                                        : cli::TerminalRedraws(out_) ? cli::StatusLine::Terminal
                                                                     : cli::StatusLine::Plain;
         cli::CliConsole console(out_, status, chosen.size() > 1);
-        cli::TestRunOptions options;
-        options.mode = command_.full ? kFullTestMode : 0;
-        options.answers = cli::TestAnswers{true, command_.format};
-        options.closingLines = !command_.quiet;
-        const std::vector<cli::DriveReport> reports =
-            cli::RunDriveTests(app_.Platform(), console, chosen, options, interrupted);
+        std::vector<cli::DriveReport> reports;
+        if (command_.probe) {
+            cli::ProbeRunOptions options;
+            options.cacheLimitBytes = command_.cacheLimitBytes;
+            options.closingLines = !command_.quiet;
+            reports = cli::RunDriveProbes(app_.Platform(), console, chosen, options, interrupted);
+        } else {
+            cli::TestRunOptions options;
+            options.mode = command_.full ? kFullTestMode : 0;
+            options.answers = cli::TestAnswers{true, command_.format};
+            options.closingLines = !command_.quiet;
+            reports = cli::RunDriveTests(app_.Platform(), console, chosen, options, interrupted);
+        }
         if (reports.size() > 1 && !command_.quiet)
             console.Print("\n" + cli::SummaryTableText(reports));
         const int exitCode = cli::WorstExitCode(reports);
@@ -189,6 +198,21 @@ void AddTestCommand(CLI::App& cli, CliCommand& command) {
                    "print one JSON report on stdout; messages and progress go to stderr");
     test->add_flag("--quiet,-q", command.quiet,
                    "no status lines, closing lines or summary: only the messages and errors");
+    test->add_flag("--probe", command.probe,
+                   "the probe: the exact real size of a fake from few blocks");
+    test->add_option_function<std::string>(
+            "--cache-limit",
+            [&command](const std::string& text) {
+                const std::optional<std::uint64_t> bytes = os::sim::ParseBaySize(text);
+                if (!bytes || *bytes < 4096)
+                    throw CLI::ValidationError("--cache-limit",
+                                               "'" + text + "' is not a size of 4 KiB or more "
+                                               "(such as 128MiB or 1GiB)");
+                command.cacheLimitBytes = *bytes;
+            },
+            "with --probe: the largest write cache the probe empties (default 128MiB)")
+        ->needs("--probe");
+    test->get_option("--probe")->excludes("--full");
     test->callback([&command] { command.kind = CliCommand::Kind::Test; });
 }
 

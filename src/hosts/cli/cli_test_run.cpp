@@ -6,6 +6,7 @@
 
 #include "drives/device.h"
 #include "hosts/cli/cli_front_end.h"
+#include "hosts/cli/cli_probe.h"
 #include "hosts/cli/cli_texts.h"
 #include "sizetest/run_control.h"
 
@@ -49,6 +50,11 @@ void Finish(DriveRun& run, CliConsole& console, const TestRunOptions& options) {
     else if (*run.report.outcome == SizeTestOutcome::NoBuffer)
         run.report.notTested = "no memory for the test block";
     console.EndStatus(run.slot);
+    // A pass is a sample's pass: what it cannot see follows its own texts.
+    if (run.report.outcome == SizeTestOutcome::Genuine) {
+        run.report.cannotSee = SampleLimitsText(options.mode, run.report.identity.name);
+        console.Message(run.slot, run.report.cannotSee);
+    }
     if (options.closingLines)
         console.Message(run.slot, ClosingLineText(run.report));
 }

@@ -75,6 +75,14 @@ std::string StatusLineText(const StatusFigures& f, int columns) {
 
 std::string ClosingLineText(const DriveReport& r) {
     const std::string took = " in " + DurationText(r.seconds);
+    if (r.probe && r.ran()) {
+        // The probe's blocks are its 4 KiB probe blocks, written and read back.
+        std::string text = std::string("Probe: ") + probe::ProbeVerdictName(r.probe->verdict);
+        if (r.probe->HasSize())
+            text += ", real size " + FormatSize(r.probe->realBytes);
+        return text + took + ": " + CountText(r.blocksWritten, "block") + " written, " +
+               CountText(r.blocksVerified, "block") + " read";
+    }
     switch (r.verdict()) {
     case Verdict::Genuine:
         return "Completed" + took + ": " + BlocksDone(r) + ", " +

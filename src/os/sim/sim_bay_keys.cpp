@@ -184,6 +184,26 @@ std::string Cache(std::string_view v, SimDriveConfig& d) {
     return {};
 }
 
+std::string CachePolicyKey(std::string_view v, SimDriveConfig& d) {
+    static constexpr std::pair<std::string_view, CachePolicy> kWords[] = {
+        {"fifo", CachePolicy::Fifo}, {"lru", CachePolicy::Lru}, {"direct", CachePolicy::Direct}};
+    return ReadWord(v, d.cachePolicy, kWords);
+}
+
+std::string CacheScopeKey(std::string_view v, SimDriveConfig& d) {
+    static constexpr std::pair<std::string_view, CacheScope> kWords[] = {
+        {"all", CacheScope::All}, {"lost", CacheScope::Lost}};
+    return ReadWord(v, d.cacheScope, kWords);
+}
+
+std::string Period(std::string_view v, SimDriveConfig& d) {
+    std::uint64_t period = 0;
+    std::string error = ReadSize(v, period);
+    if (error.empty())
+        d.period = period;
+    return error;
+}
+
 std::string ReadErrors(std::string_view v, SimDriveConfig& d) {
     return ReadSectors(v, d.readErrors);
 }
@@ -234,6 +254,9 @@ constexpr BayKey kKeys[] = {
     {"beyond", BeyondKey},
     {"free", Free},
     {"cache", Cache},
+    {"cache_policy", CachePolicyKey},
+    {"cache_scope", CacheScopeKey},
+    {"period", Period},
     {"read_errors", ReadErrors},
     {"write_errors", WriteErrors},
     {"vanish_after", VanishAfter},
@@ -299,6 +322,15 @@ std::optional<BayKeyError> CheckBayDrive(const SimDriveConfig& d,
     if (has("cache") && std::uint64_t{d.cacheSectors} * d.sector > kMaxCacheBytes)
         return BayKeyError{"cache", std::to_string(d.cacheSectors) + " " + sector +
                                         " are more than a cache of 256 MiB"};
+    if (has("period")) {
+        const std::uint64_t period = *d.period;
+        if (period == 0 || period % d.sector != 0)
+            return BayKeyError{"period", Bytes(period) + " is not a whole number of " + sector +
+                                             " above 0"};
+        if (period < d.RealBytes())
+            return BayKeyError{"period", Bytes(period) + " is less than real (" +
+                                             Bytes(d.RealBytes()) + ")"};
+    }
     const std::uint64_t sectors = d.VolumeBytes() / d.sector;
     for (const char* key : {"read_errors", "write_errors"}) {
         const auto& ranges = std::string_view(key) == "read_errors" ? d.readErrors : d.writeErrors;

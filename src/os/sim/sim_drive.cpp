@@ -18,7 +18,9 @@ IoResult Failed(std::uint32_t error) {
 
 SimDrive::SimDrive(SimDriveConfig config)
     : config_(std::move(config)), totalSectors_(config_.VolumeBytes() / config_.sector),
-      realSectors_(config_.RealBytes() / config_.sector), store_(config_.sector) {}
+      realSectors_(config_.RealBytes() / config_.sector),
+      periodSectors_(config_.period.value_or(0) / config_.sector), store_(config_.sector),
+      cache_(config_.cacheSectors, config_.sector, config_.cachePolicy) {}
 
 SimDrive::Opened SimDrive::Open(VolumeShare share) {
     std::lock_guard lock(mutex_);
@@ -84,7 +86,7 @@ std::optional<SimDrive::Span> SimDrive::Check(std::uint64_t offset, std::uint32_
     }
     if (span.count > totalSectors_ - span.first)
         span.count = static_cast<std::uint32_t>(totalSectors_ - span.first);
-    if (config_.beyond == Beyond::Error && span.first + span.count > realSectors_) {
+    if (Fails(span)) {
         failure = Failed(kSimErrorIo);
         return std::nullopt;
     }
@@ -94,8 +96,12 @@ std::optional<SimDrive::Span> SimDrive::Check(std::uint64_t offset, std::uint32_
 template <typename Fn> void SimDrive::Map(const Span& span, Fn&& fn) const {
     std::uint64_t done = 0;
     while (done < span.count) {
-        const std::uint64_t logical = span.first + done;
-        const std::uint64_t left = span.count - done;
+        std::uint64_t logical = span.first + done;
+        std::uint64_t left = span.count - done;
+        if (periodSectors_ != 0) {
+            logical %= periodSectors_;
+            left = std::min(left, periodSectors_ - logical);
+        }
         std::uint64_t run = left;
         if (logical < realSectors_) {
             run = std::min(left, realSectors_ - logical);
@@ -109,6 +115,16 @@ template <typename Fn> void SimDrive::Map(const Span& span, Fn&& fn) const {
         }
         done += run;
     }
+}
+
+bool SimDrive::Fails(const Span& span) const {
+    if (config_.beyond != Beyond::Error)
+        return false;
+    bool lost = false;
+    Map(span, [&](std::uint64_t, std::optional<std::uint64_t> physical, std::uint64_t) {
+        lost = lost || !physical;
+    });
+    return lost;
 }
 
 void SimDrive::Delay() const {
@@ -125,18 +141,6 @@ bool SimDrive::CountTransfer() {
     }
     ++transfers_;
     return true;
-}
-
-void SimDrive::Cache(std::uint64_t sector, const std::uint8_t* data) {
-    auto [it, added] = cache_.try_emplace(sector);
-    it->second.assign(data, data + config_.sector);
-    if (!added)
-        cacheOrder_.erase(std::find(cacheOrder_.begin(), cacheOrder_.end(), sector));
-    cacheOrder_.push_back(sector);
-    if (cacheOrder_.size() > config_.cacheSectors) {
-        cache_.erase(cacheOrder_.front());
-        cacheOrder_.pop_front();
-    }
 }
 
 IoResult SimDrive::Read(std::uint64_t offset, void* buffer, std::uint32_t length) {
@@ -160,9 +164,7 @@ IoResult SimDrive::Read(std::uint64_t offset, void* buffer, std::uint32_t length
             std::memset(target, 0, static_cast<std::size_t>(count * sector));
     });
     // Recent writes come back from the cache, whatever the flash kept of them.
-    for (auto it = cache_.lower_bound(span->first);
-         it != cache_.end() && it->first < span->first + span->count; ++it)
-        std::memcpy(out + (it->first - span->first) * sector, it->second.data(), sector);
+    cache_.Serve(span->first, span->count, out);
     return IoResult{true, span->count * sector, 0};
 }
 
@@ -179,14 +181,15 @@ IoResult SimDrive::Write(std::uint64_t offset, const void* buffer, std::uint32_t
         return Failed(kSimErrorIo);
     const auto* in = static_cast<const std::uint8_t*>(buffer);
     const std::uint32_t sector = config_.sector;
+    const bool cacheAll = config_.cacheScope == CacheScope::All;
     Map(*span, [&](std::uint64_t at, std::optional<std::uint64_t> physical, std::uint64_t count) {
         if (physical)
             store_.Write(*physical, in + at * sector, static_cast<std::uint32_t>(count));
+        if (cache_.Enabled() && (cacheAll || !physical)) {
+            for (std::uint64_t i = 0; i < count; ++i)
+                cache_.Put(span->first + at + i, in + (at + i) * sector);
+        }
     });
-    if (config_.cacheSectors != 0) {
-        for (std::uint32_t i = 0; i < span->count; ++i)
-            Cache(span->first + i, in + std::size_t{i} * sector);
-    }
     return IoResult{true, span->count * sector, 0};
 }
 

@@ -1,14 +1,13 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include "os/sim/sim_drive_config.h"
 #include "os/sim/sim_sector_store.h"
+#include "os/sim/sim_write_cache.h"
 #include "os/volume.h"
 
 namespace corvane::os::sim {
@@ -61,14 +60,16 @@ private:
     // Calls fn(logical offset in sectors, physical sector, count) for each run of the span
     // that the real capacity stores, or fn with no physical sector for a dropped run.
     template <typename Fn> void Map(const Span& span, Fn&& fn) const;
+    // True when a drive whose lost sectors fail has one in the span.
+    bool Fails(const Span& span) const;
     // Counts a transfer; false (and the drive gone) once it has done its last one.
     bool CountTransfer();
-    void Cache(std::uint64_t sector, const std::uint8_t* data);
     void Delay() const;
 
     const SimDriveConfig config_;
     const std::uint64_t totalSectors_;
     const std::uint64_t realSectors_;
+    const std::uint64_t periodSectors_; // 0: addresses do not repeat
     mutable std::mutex mutex_;
     SectorStore store_;
     std::uint64_t nextId_ = 1;
@@ -77,9 +78,7 @@ private:
     std::optional<std::uint64_t> lockHolder_;
     std::atomic<bool> gone_{false};
     std::uint64_t transfers_ = 0;
-    // The write cache: sector bytes by logical sector, and the sectors in the order written.
-    std::map<std::uint64_t, std::vector<std::uint8_t>> cache_;
-    std::deque<std::uint64_t> cacheOrder_;
+    SimWriteCache cache_;
 };
 
 } // namespace corvane::os::sim

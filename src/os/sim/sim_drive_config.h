@@ -7,6 +7,7 @@
 
 #include "os/bus_type.h"
 #include "os/drives.h"
+#include "os/sim/sim_write_cache.h"
 
 namespace corvane::os::sim {
 
@@ -69,6 +70,11 @@ struct SimDriveConfig {
     // What failing and counterfeit drives do besides their capacity.
     // Recent writes, by sector, served to reads until pushed out by later ones.
     std::uint32_t cacheSectors = 0;
+    CachePolicy cachePolicy = CachePolicy::Fifo;
+    CacheScope cacheScope = CacheScope::All;
+    // Addresses repeat with this period (bytes): sector s is sector s mod period, which the
+    // real capacity and `beyond` then treat as any other. With real below it, a chain.
+    std::optional<std::uint64_t> period;
     // Transfers that touch these sectors fail with an I/O error.
     std::vector<SectorRange> readErrors;
     std::vector<SectorRange> writeErrors;

@@ -147,5 +147,47 @@ TEST(WriteCache, FifoEvictsTheOldestWriteLruTheLeastRecentlyUsed) {
     EXPECT_TRUE(cache.Holds(1));
 }
 
+// A direct-mapped cache keeps unit u in line u mod K: a later unit of the same line evicts
+// it, one of another line does not.
+TEST(WriteCache, DirectMappedEvictsTheUnitOfTheSameLine) {
+    WriteCache cache(4, WriteCache::Policy::Direct);
+    const auto unit = Block('x', 512);
+    cache.Write(1 * 512, unit);
+    cache.Write(2 * 512, unit);
+    cache.Write(6 * 512, unit); // line 2
+    EXPECT_TRUE(cache.Holds(1));
+    EXPECT_FALSE(cache.Holds(2));
+    EXPECT_TRUE(cache.Holds(6));
+    EXPECT_EQ(cache.Size(), 2U);
+}
+
+// A cache of lost writes keeps only what the medium dropped: stored writes never fill it, so
+// they cannot push a dropped write out.
+TEST(FakeDrive, CacheOfLostWritesKeepsOnlyDroppedWrites) {
+    DriveModel model = Model(Beyond::Zeros);
+    model.cacheUnits = 4; // one 2,048-byte block
+    model.cacheLostOnly = true;
+    Drive d(model);
+    ASSERT_EQ(d.Put(8 * kMiB, Block('A')), 2048);
+    ASSERT_EQ(d.Put(1 * kMiB, Block('B')), 2048);
+    ASSERT_EQ(d.Put(2 * kMiB, Block('C')), 2048);
+    EXPECT_EQ(d.Get(8 * kMiB), Block('A'));
+    ASSERT_EQ(d.Put(9 * kMiB, Block('D')), 2048);
+    EXPECT_EQ(d.Get(8 * kMiB), Block(0));
+    EXPECT_EQ(d.Get(1 * kMiB), Block('B'));
+}
+
+// A chain: addresses repeat with a period that is no power of two, and only the start of each
+// period is stored.
+TEST(FakeDrive, ChainWithAPeriodOfAnySize) {
+    DriveModel model = Model(Beyond::Wrap, 7 * kMiB);
+    Drive d(model);
+    ASSERT_EQ(d.Put(7 * kMiB + 4096, Block('A')), 2048);
+    EXPECT_EQ(d.Get(4096), Block('A'));
+    ASSERT_EQ(d.Put(6 * kMiB + 4096, Block('B')), 2048);
+    EXPECT_EQ(d.Get(6 * kMiB + 4096), Block(0));
+    EXPECT_EQ(d.Get(13 * kMiB + 4096), Block(0));
+}
+
 } // namespace
 } // namespace corvane::fakeflash

@@ -1,0 +1,170 @@
+#include "hosts/cli/cli_probe.h"
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "drives/drive_queries.h"
+#include "hosts/cli/cli_texts.h"
+#include "probe/probe_block.h"
+#include "probe/probe_engine.h"
+#include "sizetest/raw_sector_access.h"
+
+namespace corvane::cli {
+namespace {
+
+std::string Bytes(std::uint64_t n) {
+    char text[96];
+    if (n >= (1ULL << 30))
+        std::snprintf(text, sizeof text, "%" PRIu64 " bytes (%.2f GiB)", n,
+                      static_cast<double>(n) / (1ULL << 30));
+    else
+        std::snprintf(text, sizeof text, "%" PRIu64 " bytes (%.2f MiB)", n,
+                      static_cast<double>(n) / (1ULL << 20));
+    return text;
+}
+
+std::string Line(const char* format, auto... values) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
+
+// Where a failure of the probe stands: the first byte that does not hold its data.
+std::optional<FailurePoint> FirstLoss(const probe::ProbeResult& r) {
+    using probe::ProbeVerdict;
+    if (!r.HasSize() || r.verdict == ProbeVerdict::Genuine || r.sectorSize == 0)
+        return std::nullopt;
+    FailurePoint point;
+    point.failure = r.verdict == ProbeVerdict::IoErrors ? TestFailure::ReadRefused
+                                                        : TestFailure::Mismatch;
+    point.bytes = r.realBytes;
+    point.sector = r.realBytes / r.sectorSize;
+    return point;
+}
+
+// One drive's probe, on a thread of its own.
+void ProbeDrive(os::Platform& platform, CliConsole& console, int slot, DriveReport& report,
+                const ProbeRunOptions& options, const std::atomic<bool>& interrupted) {
+    const std::string& drive = report.identity.name;
+    report.started = std::chrono::system_clock::now();
+    const auto began = std::chrono::steady_clock::now();
+    probe::ProbeResult result;
+    result.cacheLimitBytes = options.cacheLimitBytes;
+    std::atomic<std::uint32_t> sectorSize{0};
+    const std::uint64_t size = GetDriveSize(*platform.drives, drive, sectorSize);
+    std::unique_ptr<os::IRawVolume> volume;
+    if (size == 0 || sectorSize.load() == 0)
+        report.notTested = "the size of the drive cannot be read";
+    else if (!(volume = OpenTestVolume(*platform.drives, drive)))
+        report.notTested = "the drive could not be opened for the probe";
+    if (volume) {
+        probe::ProbeOptions probeOptions;
+        probeOptions.cacheLimitBytes = options.cacheLimitBytes;
+        probeOptions.stopRequested = [&interrupted] { return interrupted.load(); };
+        probeOptions.progress = [&](const probe::ProbeProgress& p) {
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            console.ShowStatus(slot, drive + "  probe round " + std::to_string(p.round) + ": " +
+                                         CountText(p.blocksWritten, "block") + " written, " +
+                                         std::to_string(p.blocksRead) + " read  " +
+                                         ClockText(seconds) + " elapsed");
+        };
+        result = probe::RunProbe(*volume, size, sectorSize.load(), probeOptions);
+        volume->Unlock();
+        volume.reset();
+    }
+    report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    report.blocksWritten = result.blocksWritten;
+    report.blocksVerified = result.blocksRead;
+    report.failure = FirstLoss(result);
+    if (report.failure)
+        report.probableRealSize = result.realBytes;
+    report.probe = result;
+    const bool refused = result.verdict == probe::ProbeVerdict::Refused;
+    console.EndStatus(slot);
+    if (!report.notTested.empty()) {
+        // The closing line says why; without closing lines the reason still shows.
+        if (!options.closingLines)
+            console.Message(slot, "Not tested: " + report.notTested);
+    } else {
+        console.Message(slot, ProbeReportText(drive, result));
+        if (refused)
+            report.notTested = result.detail;
+        else {
+            report.cannotSee = ProbeLimitsText();
+            console.Message(slot, report.cannotSee);
+        }
+    }
+    if (options.closingLines)
+        console.Message(slot, ClosingLineText(report));
+}
+
+} // namespace
+
+std::vector<DriveReport> RunDriveProbes(os::Platform& platform, CliConsole& console,
+                                        const std::vector<DriveIdentity>& drives,
+                                        const ProbeRunOptions& options,
+                                        const std::atomic<bool>& interrupted) {
+    std::vector<DriveReport> reports(drives.size());
+    std::vector<int> slots;
+    for (std::size_t i = 0; i < drives.size(); ++i) {
+        reports[i].identity = drives[i];
+        slots.push_back(console.AddDrive(drives[i].name));
+    }
+    std::vector<std::thread> workers;
+    for (std::size_t i = 0; i < drives.size(); ++i)
+        workers.emplace_back([&, i] {
+            ProbeDrive(platform, console, slots[i], reports[i], options, interrupted);
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    return reports;
+}
+
+std::string ProbeReportText(const std::string& drive, const probe::ProbeResult& r) {
+    std::string text = "Probe of " + drive + "\n";
+    text += "Drive size: " + Bytes(r.driveBytes) + ", sectors of " +
+            std::to_string(r.sectorSize) + " bytes\n";
+    text += std::string("Verdict: ") + probe::ProbeVerdictName(r.verdict) + "\n";
+    if (!r.detail.empty())
+        text += "Why: " + r.detail + "\n";
+    if (r.HasSize()) {
+        text += "Real size: " + Bytes(r.realBytes) + "\n";
+        const std::optional<std::uint64_t> last = r.LastGoodSector();
+        text += "Last good sector: " + (last ? std::to_string(*last) : std::string("none")) + "\n";
+    }
+    if (r.modulusBytes)
+        text += "Wrap modulus: " + Bytes(*r.modulusBytes) + "\n";
+    text += "Write cache measured: " +
+            (r.cacheBytes && *r.cacheBytes != 0 ? Bytes(*r.cacheBytes) : std::string("none seen")) +
+            "\n";
+    text += "Cache limit assumed: " + Bytes(r.cacheLimitBytes) + "\n";
+    const double mib = static_cast<double>(probe::kProbeBlockBytes) / (1 << 20);
+    text += Line("Blocks of 4 KiB written: %" PRIu64 " (%.2f MiB), read: %" PRIu64
+                 " (%.2f MiB), in ",
+                 r.blocksWritten, static_cast<double>(r.blocksWritten) * mib, r.blocksRead,
+                 static_cast<double>(r.blocksRead) * mib) +
+            CountText(r.rounds, "round") + "\n";
+    text += Line("Time: %.2f s", r.seconds);
+    return text;
+}
+
+std::string ProbeLimitsText() {
+    return "The probe cannot see: a write cache larger than the limit assumed; a drive that keeps "
+           "the most recent writes at any address, which only a write over the whole drive "
+           "exposes (the Full Test).";
+}
+
+std::string SampleLimitsText(int mode, const std::string& drive) {
+    return std::string("What the ") + (mode == kFullTestMode ? "Full" : "Quick") +
+           " Test cannot see: a drive that wraps at a size that is not a multiple of its step "
+           "between blocks, a write cache larger than what it writes before reading back, and "
+           "losses past its last block. To find the real size of such a drive: corvane-cli "
+           "test " +
+           drive + " --probe";
+}
+
+} // namespace corvane::cli

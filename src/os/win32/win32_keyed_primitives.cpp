@@ -1,0 +1,144 @@
+// The probe's keyed primitives on Windows, from the system's own cryptography (CNG): AES-128 in
+// counter mode, HMAC-SHA-256 and the system's random source. The stream and the tags are the
+// same bytes as those of the other builds for the same secret.
+#include "probe/probe_keyed.h"
+
+#include <windows.h>
+
+#include <bcrypt.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace corvane::probe {
+namespace {
+
+bool Ok(NTSTATUS status) {
+    return status >= 0;
+}
+
+void PutLe64(std::uint8_t* out, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i)
+        out[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// The algorithm providers, opened once for the process (they are safe to share by threads).
+struct Providers {
+    BCRYPT_ALG_HANDLE aes = nullptr;
+    BCRYPT_ALG_HANDLE hmac = nullptr;
+    bool ok = false;
+
+    Providers() {
+        ok = Ok(BCryptOpenAlgorithmProvider(&aes, BCRYPT_AES_ALGORITHM, nullptr, 0)) &&
+             Ok(BCryptSetProperty(aes, BCRYPT_CHAINING_MODE,
+                                  reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(
+                                      BCRYPT_CHAIN_MODE_ECB)),
+                                  sizeof(BCRYPT_CHAIN_MODE_ECB), 0)) &&
+             Ok(BCryptOpenAlgorithmProvider(&hmac, BCRYPT_SHA256_ALGORITHM, nullptr,
+                                            BCRYPT_ALG_HANDLE_HMAC_FLAG));
+    }
+    ~Providers() {
+        if (aes)
+            BCryptCloseAlgorithmProvider(aes, 0);
+        if (hmac)
+            BCryptCloseAlgorithmProvider(hmac, 0);
+    }
+};
+
+Providers& TheProviders() {
+    static Providers providers;
+    return providers;
+}
+
+void Hmac(const std::uint8_t* key, std::size_t keyBytes, const std::uint8_t* data, std::size_t n,
+          std::uint8_t* out) {
+    std::memset(out, 0, 32);
+    Providers& p = TheProviders();
+    if (!p.ok)
+        return;
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    if (!Ok(BCryptCreateHash(p.hmac, &hash, nullptr, 0, const_cast<PUCHAR>(key),
+                             static_cast<ULONG>(keyBytes), 0)))
+        return;
+    if (Ok(BCryptHashData(hash, const_cast<PUCHAR>(data), static_cast<ULONG>(n), 0)))
+        BCryptFinishHash(hash, out, 32, 0);
+    BCryptDestroyHash(hash);
+}
+
+// Adds one to the 16-byte counter block read as a big-endian number.
+void Increment(std::uint8_t* counter) {
+    for (int i = 15; i >= 0; --i)
+        if (++counter[i] != 0)
+            break;
+}
+
+} // namespace
+
+bool NewProbeSecret(ProbeSecret& secret) {
+    auto fill = [](std::uint8_t* data, std::size_t n) {
+        return Ok(BCryptGenRandom(nullptr, data, static_cast<ULONG>(n),
+                                  BCRYPT_USE_SYSTEM_PREFERRED_RNG));
+    };
+    // Without the primitives no block could be sealed: no secret, so no probe runs.
+    return TheProviders().ok && fill(secret.runId.data(), secret.runId.size()) &&
+           fill(secret.streamKey.data(), secret.streamKey.size()) &&
+           fill(secret.tagKey.data(), secret.tagKey.size()) &&
+           fill(secret.positionKey.data(), secret.positionKey.size());
+}
+
+void KeyedStream(const ProbeSecret& secret, std::uint64_t address, std::uint64_t sequence,
+                 std::uint8_t* out, std::size_t n) {
+    std::memset(out, 0, n);
+    Providers& p = TheProviders();
+    if (!p.ok)
+        return;
+    BCRYPT_KEY_HANDLE key = nullptr;
+    if (!Ok(BCryptGenerateSymmetricKey(p.aes, &key, nullptr, 0,
+                                       const_cast<PUCHAR>(secret.streamKey.data()),
+                                       static_cast<ULONG>(secret.streamKey.size()), 0)))
+        return;
+    // The counter blocks, address and sequence first, counted up as one big-endian number,
+    // are encrypted in one call; the stream is their ciphertext.
+    const std::size_t blocks = (n + 15) / 16;
+    std::uint8_t counter[16];
+    PutLe64(counter, address);
+    PutLe64(counter + 8, sequence);
+    thread_local std::uint8_t counters[4096 + 16];
+    thread_local std::uint8_t stream[4096 + 16];
+    std::size_t done = 0;
+    while (done < blocks) {
+        const std::size_t now = std::min<std::size_t>(blocks - done, sizeof counters / 16);
+        for (std::size_t i = 0; i < now; ++i) {
+            std::memcpy(counters + 16 * i, counter, 16);
+            Increment(counter);
+        }
+        ULONG got = 0;
+        if (!Ok(BCryptEncrypt(key, counters, static_cast<ULONG>(16 * now), nullptr, nullptr, 0,
+                              stream, static_cast<ULONG>(16 * now), &got, 0)))
+            break;
+        const std::size_t bytes = std::min(n - 16 * done, 16 * now);
+        std::memcpy(out + 16 * done, stream, bytes);
+        done += now;
+    }
+    BCryptDestroyKey(key);
+}
+
+void KeyedTag(const ProbeSecret& secret, const std::uint8_t* data, std::size_t n,
+              std::uint8_t* out) {
+    Hmac(secret.tagKey.data(), secret.tagKey.size(), data, n, out);
+}
+
+std::uint64_t KeyedNumber(const ProbeSecret& secret, std::uint64_t purpose, std::uint64_t index) {
+    std::uint8_t message[16];
+    PutLe64(message, purpose);
+    PutLe64(message + 8, index);
+    std::uint8_t digest[32];
+    Hmac(secret.positionKey.data(), secret.positionKey.size(), message, sizeof message, digest);
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v |= std::uint64_t{digest[i]} << (8 * i);
+    return v;
+}
+
+} // namespace corvane::probe

@@ -1,0 +1,268 @@
+// The probe on simulated drives of every kind: the real size to the 4 KiB block, or genuine,
+// and never a wrong size.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "os/sim/sim_bay.h"
+#include "probe/probe_engine.h"
+
+namespace corvane::probe {
+namespace {
+
+using os::sim::Beyond;
+using os::sim::CachePolicy;
+using os::sim::CacheScope;
+using os::sim::SectorRange;
+using os::sim::SimDriveBay;
+using os::sim::SimDriveConfig;
+
+constexpr std::uint64_t KiB = 1024, MiB = KiB * 1024, GiB = MiB * 1024;
+constexpr std::uint64_t GB = 1000ULL * 1000 * 1000, TB = 1000 * GB;
+
+struct Case {
+    const char* name;
+    std::uint64_t size;
+    std::uint32_t sector = 512;
+    std::optional<std::uint64_t> real = std::nullopt;
+    Beyond beyond = Beyond::Drop;
+    std::optional<std::uint64_t> period = std::nullopt;
+    std::uint64_t cacheBytes = 0;
+    CachePolicy policy = CachePolicy::Fifo;
+    CacheScope scope = CacheScope::All;
+    // Reads of these bytes on fail (first byte, and to the end of the drive).
+    std::optional<std::uint64_t> readErrorsFrom = std::nullopt;
+    ProbeVerdict verdict = ProbeVerdict::Genuine;
+    // The size to find: a whole number of 4 KiB blocks.
+    std::uint64_t expectReal = 0;
+    std::optional<std::uint64_t> expectModulus = std::nullopt;
+    std::uint64_t cacheLimit = kDefaultCacheLimitBytes;
+};
+
+std::uint64_t Blocks(std::uint64_t bytes) {
+    return bytes / 4096 * 4096;
+}
+
+SimDriveConfig Drive(const Case& c) {
+    SimDriveConfig d;
+    d.name = "E:";
+    d.size = c.size;
+    d.sector = c.sector;
+    d.real = c.real;
+    d.beyond = c.beyond;
+    d.period = c.period;
+    d.cacheSectors = static_cast<std::uint32_t>(c.cacheBytes / c.sector);
+    d.cachePolicy = c.policy;
+    d.cacheScope = c.scope;
+    if (c.readErrorsFrom)
+        d.readErrors.push_back(SectorRange{*c.readErrorsFrom / c.sector, c.size / c.sector - 1});
+    return d;
+}
+
+Case Genuine(const char* name, std::uint64_t size, std::uint32_t sector,
+             std::uint64_t cache = 0, CachePolicy policy = CachePolicy::Fifo) {
+    Case c{name, size, sector};
+    c.cacheBytes = cache;
+    c.policy = policy;
+    c.expectReal = Blocks(size);
+    return c;
+}
+
+Case Fake(const char* name, std::uint64_t size, std::uint32_t sector, std::uint64_t real,
+          Beyond beyond) {
+    Case c{name, size, sector, real, beyond};
+    c.expectReal = Blocks(real);
+    c.verdict = beyond == Beyond::Wrap    ? ProbeVerdict::WrapAround
+                : beyond == Beyond::Error ? ProbeVerdict::IoErrors
+                                          : ProbeVerdict::Limbo;
+    if (beyond == Beyond::Wrap)
+        c.expectModulus = real;
+    return c;
+}
+
+Case Cached(Case c, std::uint64_t bytes, CachePolicy policy,
+            CacheScope scope = CacheScope::All) {
+    c.cacheBytes = bytes;
+    c.policy = policy;
+    c.scope = scope;
+    return c;
+}
+
+Case Chain(const char* name, std::uint64_t size, std::uint32_t sector, std::uint64_t real,
+           std::uint64_t period) {
+    Case c{name, size, sector, real, Beyond::Drop, period};
+    c.verdict = ProbeVerdict::Chain;
+    c.expectReal = real;
+    c.expectModulus = period;
+    return c;
+}
+
+Case ReadErrors(const char* name, std::uint64_t size, std::uint32_t sector, std::uint64_t from) {
+    Case c{name, size, sector};
+    c.readErrorsFrom = from;
+    c.verdict = ProbeVerdict::IoErrors;
+    c.expectReal = from;
+    return c;
+}
+
+Case Limited(Case c, std::uint64_t limit) {
+    c.cacheLimit = limit;
+    return c;
+}
+
+const std::vector<Case>& Table() {
+    static const std::vector<Case> cases = {
+        Genuine("genuine 64 MiB", 64 * MiB, 512),
+        Genuine("genuine 1 GB (not whole blocks)", 1 * GB, 512),
+        Genuine("genuine 16 GB", 16 * GB, 512),
+        Genuine("genuine 16 GB, 4096-byte sectors", 16 * GB, 4096),
+        Genuine("genuine 16 GB, 64 MiB FIFO cache", 16 * GB, 512, 64 * MiB),
+        Genuine("genuine 32 GB, 128 MiB LRU cache", 32 * GB, 4096, 128 * MiB, CachePolicy::Lru),
+        Genuine("genuine 4 TB", 4 * TB, 512),
+        Genuine("genuine 4 TB, 4096-byte sectors", 4 * TB, 4096),
+        Fake("limbo 8 GiB of 16 GB", 16 * GB, 512, 8 * GiB, Beyond::Drop),
+        Fake("limbo 15.9 GB of 16 GB", 16 * GB, 512, 15'900'000'000ULL, Beyond::Drop),
+        Fake("limbo 40 MiB of 64 MiB, 4096-byte sectors", 64 * MiB, 4096, 40 * MiB, Beyond::Drop),
+        Fake("limbo 32 GiB of 4 TB, 4096-byte sectors", 4 * TB, 4096, 32 * GiB, Beyond::Drop),
+        Fake("limbo at an odd sector of 2 TB", 2 * TB, 512, 1000 * MiB + 12345 * 512, Beyond::Drop),
+        Fake("limbo past the flush run's start", 16 * GB, 512, 16 * GB - 100 * MiB, Beyond::Drop),
+        Fake("limbo in the top blocks", 16 * GB, 512, 16 * GB - 5 * 4096, Beyond::Drop),
+        Cached(Fake("limbo 3 GiB behind a 64 MiB FIFO cache", 16 * GB, 512, 3 * GiB, Beyond::Drop),
+               64 * MiB, CachePolicy::Fifo),
+        Cached(Fake("limbo 3 GiB behind a 32 MiB LRU cache", 16 * GB, 512, 3 * GiB, Beyond::Drop),
+               32 * MiB, CachePolicy::Lru),
+        Cached(Fake("limbo 5 GiB behind a 16 MiB direct-mapped cache", 16 * GB, 4096, 5 * GiB,
+                    Beyond::Drop),
+               16 * MiB, CachePolicy::Direct),
+        Cached(Fake("limbo 2 GiB behind a 100 MiB cache of lost writes", 8 * GB, 512, 2 * GiB,
+                    Beyond::Drop),
+               100 * MiB, CachePolicy::Fifo, CacheScope::Lost),
+        Cached(Fake("limbo 7 GiB behind a 128 MiB LRU cache of lost writes", 16 * GB, 4096,
+                    7 * GiB, Beyond::Drop),
+               128 * MiB, CachePolicy::Lru, CacheScope::Lost),
+        Fake("wrap at 8 GiB of 16 GB", 16 * GB, 512, 8 * GiB, Beyond::Wrap),
+        Fake("wrap at 1 GiB of 32 GB", 32 * GB, 512, 1 * GiB, Beyond::Wrap),
+        Fake("wrap at 8,000,000,000 bytes of 16 GB", 16 * GB, 512, 8 * GB, Beyond::Wrap),
+        Fake("wrap at 64 MiB of 16 GB", 16 * GB, 512, 64 * MiB, Beyond::Wrap),
+        Fake("wrap at 3 GiB + 28 KiB of 4 TB", 4 * TB, 4096, 3 * GiB + 28 * KiB, Beyond::Wrap),
+        Fake("wrap at 32 GiB of 2 TB, 4096-byte sectors", 2 * TB, 4096, 32 * GiB, Beyond::Wrap),
+        Fake("wrap at 48 MiB of 64 MiB", 64 * MiB, 512, 48 * MiB, Beyond::Wrap),
+        Fake("wrap in the top blocks", 16 * GB, 512, 16 * GB - 3 * 4096, Beyond::Wrap),
+        Fake("wrap inside the flush run", 16 * GB, 512, 16 * GB - 64 * MiB, Beyond::Wrap),
+        Cached(Fake("wrap at 1000 MiB behind a 64 MiB FIFO cache", 16 * GB, 512, 1000 * MiB,
+                    Beyond::Wrap),
+               64 * MiB, CachePolicy::Fifo),
+        Cached(Fake("wrap at 700 MiB behind a 16 MiB LRU cache", 8 * GB, 4096, 700 * MiB,
+                    Beyond::Wrap),
+               16 * MiB, CachePolicy::Lru),
+        Cached(Fake("wrap at 3 GiB behind a 32 MiB direct-mapped cache", 16 * GB, 512, 3 * GiB,
+                    Beyond::Wrap),
+               32 * MiB, CachePolicy::Direct),
+        Chain("chain: 3 GiB stored of every 4 GiB of 16 GB", 16 * GB, 512, 3 * GiB, 4 * GiB),
+        Chain("chain: 700 MiB stored of every 1000 MiB of 32 GB", 32 * GB, 512, 700 * MiB,
+              1000 * MiB),
+        Cached(Chain("chain: 1 GiB of every 2 GiB behind a 32 MiB direct-mapped cache", 16 * GB,
+                     4096, 1 * GiB, 2 * GiB),
+               32 * MiB, CachePolicy::Direct),
+        Chain("chain: 2 GiB of every 5 GiB, the top block lost", 16 * GB, 512, 2 * GiB, 5 * GiB),
+        Fake("I/O errors past 3 GiB of 16 GB", 16 * GB, 512, 3 * GiB, Beyond::Error),
+        Fake("I/O errors past 8 GiB of 16 GB, 4096-byte sectors", 16 * GB, 4096, 8 * GiB,
+             Beyond::Error),
+        Fake("I/O errors past 1 TB of 4 TB", 4 * TB, 512, 1 * TB, Beyond::Error),
+        ReadErrors("read errors past 8 GiB of 16 GB", 16 * GB, 512, 8 * GiB),
+        Limited(Cached(Fake("limbo 3 GiB behind a 300 MiB cache, limit 512 MiB", 16 * GB, 512,
+                            3 * GiB, Beyond::Drop),
+                       300 * MiB, CachePolicy::Fifo),
+                512 * MiB),
+        Limited(Genuine("genuine 16 GB, limit 1 GiB", 16 * GB, 512), 1 * GiB),
+    };
+    return cases;
+}
+
+class ProbeTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ProbeTable, FindsTheRealSize) {
+    const Case& c = GetParam();
+    SimDriveBay bay({Drive(c)});
+    auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
+    ASSERT_TRUE(volume);
+    ProbeOptions options;
+    options.cacheLimitBytes = c.cacheLimit;
+    const ProbeResult r = RunProbe(*volume, c.size, c.sector, options);
+    std::printf("  %-62s %-11s real %15llu  written %6llu  read %6llu  rounds %2u  %.2f s\n",
+                c.name, ProbeVerdictName(r.verdict),
+                static_cast<unsigned long long>(r.realBytes),
+                static_cast<unsigned long long>(r.blocksWritten),
+                static_cast<unsigned long long>(r.blocksRead), r.rounds, r.seconds);
+    EXPECT_EQ(r.verdict, c.verdict) << r.detail;
+    if (!r.detail.empty())
+        std::printf("    (%s)\n", r.detail.c_str());
+    EXPECT_EQ(r.realBytes, c.expectReal);
+    if (c.expectModulus) {
+        EXPECT_EQ(r.modulusBytes, c.expectModulus);
+    } else {
+        EXPECT_FALSE(r.modulusBytes);
+    }
+    // A cache the probe could see behind lost writes is measured to the block.
+    if (r.cacheBytes && c.cacheBytes != 0 && c.scope == CacheScope::All &&
+        c.policy == CachePolicy::Fifo) {
+        EXPECT_EQ(*r.cacheBytes, c.cacheBytes);
+    }
+}
+
+// A case shows as its name where a test names its parameter.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name = std::to_string(info.index) + "_";
+    for (const char* p = info.param.name; *p != '\0'; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
+// The drive that vanishes halfway is reported gone, and a sector larger than a probe block is
+// refused before anything is written.
+TEST(ProbeRun, ReportsAVanishedDriveAndRefusesLargeSectors) {
+    SimDriveConfig dying = Drive(Genuine("vanishing", 16 * GB, 512));
+    dying.vanishAfter = 400;
+    SimDriveBay bay({dying});
+    auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
+    ASSERT_TRUE(volume);
+    const ProbeResult gone = RunProbe(*volume, 16 * GB, 512, ProbeOptions{});
+    EXPECT_EQ(gone.verdict, ProbeVerdict::Gone) << gone.detail;
+    EXPECT_EQ(gone.realBytes, 0u);
+
+    SimDriveConfig wide = Drive(Genuine("wide", 16 * GB, 8192));
+    SimDriveBay wideBay({wide});
+    auto wideVolume =
+        wideBay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
+    ASSERT_TRUE(wideVolume);
+    const ProbeResult refused = RunProbe(*wideVolume, 16 * GB, 8192, ProbeOptions{});
+    EXPECT_EQ(refused.verdict, ProbeVerdict::Refused);
+    EXPECT_EQ(refused.blocksWritten, 0u);
+    EXPECT_EQ(wideBay.Drive("E:")->Transfers(), 0u);
+}
+
+// Stopping ends the run at its next transfer.
+TEST(ProbeRun, StopsWhenAsked) {
+    SimDriveBay bay({Drive(Genuine("stopped", 16 * GB, 512))});
+    auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
+    ASSERT_TRUE(volume);
+    int asked = 0;
+    ProbeOptions options;
+    options.stopRequested = [&asked] { return ++asked > 50; };
+    const ProbeResult r = RunProbe(*volume, 16 * GB, 512, options);
+    EXPECT_EQ(r.verdict, ProbeVerdict::Stopped);
+    EXPECT_EQ(bay.Drive("E:")->Transfers(), 50u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, ProbeTable, ::testing::ValuesIn(Table()), CaseName);
+
+} // namespace
+} // namespace corvane::probe
