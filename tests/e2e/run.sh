@@ -50,6 +50,9 @@ cases=(
     "cache-hides-dropped|512|--size 16GB --real 3GiB --beyond zeros --cache 64|1|Verify Failure at 3.00 GB|1|Verify Failure at 3.00 GB|yes"
     "read-errors-past-8GiB|512|--size 16GB --real 8GiB --beyond read-error|1|Verify Failure at 8.00 GB|1|Verify Failure at 8.00 GB|yes"
     "wrap-at-8e9-bytes-of-16GB|512|--size 16GB --real 8000000000 --beyond wrap|0|$genuine|0|$genuine|yes"
+    "stale-past-3GiB|512|--size 16GB --real 3GiB --beyond stale|1|Verify failure while writing sector 6291456 at 3.00 GB|1|Verify failure while writing sector 6291456 at 3.00 GB|yes"
+    "drops-everything|512|--size 16GB --real 0 --beyond drop|1|Verify failure while writing sector 0 at 0.00 B|1|Verify failure while writing sector 0 at 0.00 B|yes"
+    "short-at-1GiB|512|--size 16GB --short-at 1073742336|1|Write Failure at 1.00 GB|1|Write Failure at 1.00 GB|yes"
     "2TB-wrap-at-32GiB|512|--size 2TB --real 32GiB --beyond wrap|1|$first 32.00 GB|1|$first 32.00 GB|no"
 )
 
@@ -124,12 +127,12 @@ run_cli() {
     # "... 24 blocks written, 1 block verified ..." when the tester reports its counts.
     blocks=$(grep -oE -m1 '[0-9]+ blocks? written, [0-9]+ blocks? verified' <<<"$out" |
         sed -E 's/ blocks? written, / \/ /; s/ blocks? verified//')
-    [ -n "$blocks" ] || blocks="$planned / $planned (planned)"
+    # A genuine verdict without the counts rests on nothing the harness can check.
+    [ -n "$blocks" ] || blocks="not reported"
     local status=PASS
     # A genuine verdict must rest on every block of both passes.
     if [ "$rc" != "$want_exit" ] || ! grep -qF -- "$want" <<<"$out" ||
-        { [ "$want_exit" = 0 ] && [ "$blocks" != "$planned / $planned" ] &&
-            [ "$blocks" != "$planned / $planned (planned)" ]; }; then
+        { [ "$want_exit" = 0 ] && [ "$blocks" != "$planned / $planned" ]; }; then
         status=FAIL
         failures=$((failures + 1))
     fi

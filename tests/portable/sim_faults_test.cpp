@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "drives_test_support.h"
+#include "os/aligned_buffer.h"
 #include "os/last_error.h"
 #include "os/sim/sim_bay_file.h"
 #include "os/sim/sim_error_codes.h"
@@ -27,19 +28,22 @@ SimDriveConfig Small(const std::string& name = "E:") {
 
 using corvane::testing::Stamped;
 
+// Transfers go through sector-aligned buffers, as the raw volume needs.
 IoResult Write(IRawVolume& v, std::uint64_t sector, const std::vector<std::uint8_t>& data) {
+    AlignedBuffer buffer(data.size());
+    std::memcpy(buffer.data(), data.data(), data.size());
     v.Seek(sector * kSector);
-    return v.Write(data.data(), static_cast<std::uint32_t>(data.size()));
+    return v.Write(buffer.data(), static_cast<std::uint32_t>(data.size()));
 }
 
 std::vector<std::uint8_t> Read(IRawVolume& v, std::uint64_t sector, std::uint32_t sectors = 1,
                                IoResult* result = nullptr) {
-    std::vector<std::uint8_t> data(std::size_t{sectors} * kSector);
+    AlignedBuffer buffer(std::size_t{sectors} * kSector);
     v.Seek(sector * kSector);
-    const IoResult r = v.Read(data.data(), static_cast<std::uint32_t>(data.size()));
+    const IoResult r = v.Read(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
     if (result != nullptr)
         *result = r;
-    return data;
+    return std::vector<std::uint8_t>(buffer.data(), buffer.data() + buffer.size());
 }
 
 std::unique_ptr<IRawVolume> Open(SimDriveBay& bay, const std::string& drive = "E:") {
@@ -54,6 +58,8 @@ TEST(SimFaults, AWriteCacheHidesLossFromTheImmediateReadBackOnly) {
         fake.cacheSectors = 4;
         SimDriveBay bay({fake});
         auto v = Open(bay);
+        // What sector 20 holds before the test: a dropped write leaves it so.
+        const std::vector<std::uint8_t> before = Read(*v, 20);
         // The write pass: every sector reads back as written at once.
         for (std::uint32_t s = 0; s < 64; ++s) {
             Write(*v, s, Stamped(s + 1));
@@ -67,8 +73,7 @@ TEST(SimFaults, AWriteCacheHidesLossFromTheImmediateReadBackOnly) {
         EXPECT_EQ(Read(*v, 60), Stamped(61));
         const std::vector<std::uint8_t> lost = Read(*v, 20);
         EXPECT_NE(lost, Stamped(21));
-        EXPECT_EQ(lost,
-                  beyond == Beyond::Wrap ? Stamped(53) : Stamped(0)); // 52 mod 16 = 4 = 20 mod 16
+        EXPECT_EQ(lost, beyond == Beyond::Wrap ? Stamped(53) : before); // 52 mod 16 = 4 = 20 mod 16
         // The start of a wrapping drive holds the last write that landed on it.
         EXPECT_EQ(Read(*v, 0), beyond == Beyond::Wrap ? Stamped(49) : Stamped(1));
     }
@@ -184,8 +189,9 @@ TEST(SimFaults, TheFaultKeysOfABayFile) {
     };
     const BayLoad ok = load("[E:]\nsize = 1MiB\ncache = 64\nread_errors = 100, 200-210\n"
                             "write_errors = 0x10\nvanish_after = 5000\ndelay_us = 250\n"
-                            "lock = refuse\ngeometry_query = fail\n[F:]\nsize = 1MiB\n"
-                            "read_errors =\n");
+                            "lock = refuse\ngeometry_query = fail\ncontent = zeros\n"
+                            "short_transfers = 7, 9-11\nbeyond = read-error\n[F:]\nsize = 1MiB\n"
+                            "read_errors =\nreal = 512KiB\nbeyond = stale\n");
     ASSERT_TRUE(ok.bay) << ok.error;
     const SimDriveConfig& e = ok.bay->Drive("E:")->Config();
     EXPECT_EQ(e.cacheSectors, 64u);
@@ -195,7 +201,12 @@ TEST(SimFaults, TheFaultKeysOfABayFile) {
     EXPECT_EQ(e.delayMicroseconds, 250u);
     EXPECT_TRUE(e.lockRefused);
     EXPECT_TRUE(e.geometryFails);
+    EXPECT_EQ(e.content, Content::Zeros);
+    EXPECT_EQ(e.shortTransfers, (std::vector<SectorRange>{{7, 7}, {9, 11}}));
+    EXPECT_EQ(e.beyond, Beyond::ReadError);
     const SimDriveConfig& f = ok.bay->Drive("F:")->Config();
+    EXPECT_EQ(f.content, Content::Random); // the default
+    EXPECT_EQ(f.beyond, Beyond::Stale);
     EXPECT_TRUE(f.readErrors.empty());
     EXPECT_FALSE(f.vanishAfter);
     EXPECT_FALSE(f.lockRefused || f.geometryFails);
@@ -208,6 +219,11 @@ TEST(SimFaults, TheFaultKeysOfABayFile) {
         {"[E:]\nsize = 1GB\ncache = 600000\n",
          "3: key 'cache': 600000 512-byte sectors are more than a cache of 256 MiB"},
         {"[E:]\ncache = many\n", "2: key 'cache': 'many' is not a number of sectors"},
+        {"[E:]\ncontent = ones\n", "2: key 'content': 'ones' is not one of random | zeros"},
+        {"[E:]\nsize = 4KiB\nshort_transfers = 8\n",
+         "3: key 'short_transfers': sector 8 is past the end of the drive (8 sectors)"},
+        {"[E:]\nsize = 4KiB\nreal = 0\nbeyond = stale\n",
+         "3: key 'real': a drive that reads stale data needs at least one real sector"},
         {"[E:]\nread_errors = 10-5\n",
          "2: key 'read_errors': '10-5' is not a list of sectors and ranges (such as 100, "
          "2000-2100)"},

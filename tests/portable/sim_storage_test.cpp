@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "drives_test_support.h"
+#include "os/aligned_buffer.h"
 #include "os/last_error.h"
 #include "os/sim/sim_bay.h"
 #include "os/sim/sim_error_codes.h"
@@ -28,19 +29,23 @@ SimDriveConfig Fake(Beyond beyond) {
 
 using corvane::testing::Stamped;
 
+// Transfers go through sector-aligned buffers, as the raw volume needs.
 IoResult WriteAt(IRawVolume& v, std::uint64_t sector, const std::vector<std::uint8_t>& data) {
+    AlignedBuffer buffer(data.size());
+    std::memcpy(buffer.data(), data.data(), data.size());
     v.Seek(sector * kSector);
-    return v.Write(data.data(), static_cast<std::uint32_t>(data.size()));
+    return v.Write(buffer.data(), static_cast<std::uint32_t>(data.size()));
 }
 
 std::vector<std::uint8_t> ReadAt(IRawVolume& v, std::uint64_t sector, IoResult* result = nullptr,
                                  std::uint32_t sectors = 1) {
-    std::vector<std::uint8_t> data(std::size_t{sectors} * kSector, 0xEE);
+    AlignedBuffer buffer(std::size_t{sectors} * kSector);
+    std::memset(buffer.data(), 0xEE, buffer.size());
     v.Seek(sector * kSector);
-    const IoResult r = v.Read(data.data(), static_cast<std::uint32_t>(data.size()));
+    const IoResult r = v.Read(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
     if (result != nullptr)
         *result = r;
-    return data;
+    return std::vector<std::uint8_t>(buffer.data(), buffer.data() + buffer.size());
 }
 
 TEST(SimStorage, WhatHappensPastTheRealCapacity) {
@@ -62,10 +67,13 @@ TEST(SimStorage, WhatHappensPastTheRealCapacity) {
         SimDriveBay bay({Fake(Beyond::Drop)});
         auto v = bay.OpenVolume("E:", VolumeAccess::ReadWrite, VolumeShare::ReadWrite);
         WriteAt(*v, 4, Stamped(4));
+        const std::vector<std::uint8_t> before = ReadAt(*v, 20);
         const IoResult dropped = WriteAt(*v, 20, Stamped(20));
         EXPECT_TRUE(dropped.ok);
         EXPECT_EQ(dropped.bytes, kSector); // reported as written
-        EXPECT_EQ(ReadAt(*v, 20), zeros);
+        EXPECT_EQ(ReadAt(*v, 20), before);  // what the drive held from the start
+        EXPECT_NE(before, Stamped(20));
+        EXPECT_NE(before, zeros);
         EXPECT_EQ(ReadAt(*v, 4), Stamped(4));
     }
     {
@@ -109,6 +117,93 @@ TEST(SimStorage, TheEndOfTheVolumeAlignmentAndAccess) {
 
     auto readOnly = bay.OpenVolume("E:", VolumeAccess::Read, VolumeShare::ReadWrite);
     EXPECT_EQ(readOnly->Write(buffer, kSector).error, kSimErrorAccessDenied);
+}
+
+TEST(SimStorage, NoKinderThanARealDrive) {
+    const std::vector<std::uint8_t> zeros(kSector, 0);
+    // Unwritten sectors hold the drive's own bytes, the same at every read, different from
+    // sector to sector and from drive to drive; zeros on request.
+    {
+        SimDriveConfig other = Fake(Beyond::Wrap);
+        other.name = "F:";
+        SimDriveConfig zeroed = Fake(Beyond::Wrap);
+        zeroed.name = "G:";
+        zeroed.content = Content::Zeros;
+        SimDriveBay bay({Fake(Beyond::Wrap), other, zeroed});
+        auto e = bay.OpenVolume("E:", VolumeAccess::ReadWrite, VolumeShare::ReadWrite);
+        auto f = bay.OpenVolume("F:", VolumeAccess::ReadWrite, VolumeShare::ReadWrite);
+        auto g = bay.OpenVolume("G:", VolumeAccess::ReadWrite, VolumeShare::ReadWrite);
+        const std::vector<std::uint8_t> first = ReadAt(*e, 0);
+        EXPECT_NE(first, zeros);
+        EXPECT_EQ(ReadAt(*e, 0), first);
+        EXPECT_NE(ReadAt(*e, 1), first);
+        EXPECT_NE(ReadAt(*f, 0), first);
+        EXPECT_EQ(ReadAt(*g, 0), zeros);
+        // A written block of zeros (the first block's stamp) reads back as zeros.
+        EXPECT_TRUE(WriteAt(*e, 0, Stamped(0, 4)).ok);
+        EXPECT_EQ(ReadAt(*e, 0, nullptr, 4), Stamped(0, 4));
+        EXPECT_NE(ReadAt(*e, 4), zeros); // the sector after it is untouched
+    }
+    // Short transfers at chosen sectors, not only at the end of the drive.
+    {
+        SimDriveConfig drive = Fake(Beyond::Wrap);
+        drive.real.reset();
+        drive.shortTransfers = {{10, 10}, {40, 41}};
+        SimDriveBay bay({drive});
+        auto v = bay.OpenVolume("E:", VolumeAccess::ReadWrite, VolumeShare::ReadWrite);
+        EXPECT_EQ(WriteAt(*v, 8, Stamped(8, 4)).bytes, 2 * kSector); // stops before sector 10
+        IoResult r;
+        ReadAt(*v, 8, &r, 4);
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(r.bytes, 2 * kSector);
+        ReadAt(*v, 40, &r, 4);
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(r.bytes, 0u); // starts on one: nothing moves
+        EXPECT_EQ(WriteAt(*v, 12, Stamped(12, 4)).bytes, 4 * kSector);
+    }
+    // A buffer that is not aligned to the sector size is refused, as a raw volume does.
+    {
+        SimDriveConfig drive = Fake(Beyond::Wrap);
+        drive.sector = 4096;
+        drive.size = 16 * 4096;
+        drive.real.reset();
+        SimDriveBay bay({drive});
+        auto v = bay.OpenVolume("E:", VolumeAccess::ReadWrite, VolumeShare::ReadWrite);
+        AlignedBuffer buffer(3 * 4096);
+        for (std::size_t shift : {std::size_t{1}, std::size_t{512}, std::size_t{2048}}) {
+            v->Seek(0);
+            const IoResult w = v->Write(buffer.data() + shift, 4096);
+            EXPECT_FALSE(w.ok) << shift;
+            EXPECT_EQ(w.error, kSimErrorBadParameter);
+            EXPECT_EQ(v->Read(buffer.data() + shift, 4096).error, kSimErrorBadParameter);
+        }
+        v->Seek(0);
+        EXPECT_TRUE(v->Write(buffer.data() + 4096, 4096).ok);
+    }
+    // Stale: writes past the real capacity are lost, reads there return the aliased older data.
+    {
+        SimDriveBay bay({Fake(Beyond::Stale)});
+        auto v = bay.OpenVolume("E:", VolumeAccess::ReadWrite, VolumeShare::ReadWrite);
+        EXPECT_TRUE(WriteAt(*v, 4, Stamped(4)).ok);
+        EXPECT_TRUE(WriteAt(*v, 20, Stamped(20)).ok);
+        EXPECT_EQ(ReadAt(*v, 20), Stamped(4)); // 20 mod 16
+        EXPECT_EQ(ReadAt(*v, 4), Stamped(4));  // the start is not overwritten
+    }
+    // Writes succeed past the boundary, reads there fail.
+    {
+        SimDriveBay bay({Fake(Beyond::ReadError)});
+        auto v = bay.OpenVolume("E:", VolumeAccess::ReadWrite, VolumeShare::ReadWrite);
+        EXPECT_TRUE(WriteAt(*v, 20, Stamped(20)).ok);
+        EXPECT_EQ(ReadAt(*v, 4), ReadAt(*v, 4)); // before the boundary: readable
+        IoResult r;
+        ReadAt(*v, 20, &r);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, kSimErrorIo);
+        ReadAt(*v, 14, &r, 4); // only its end lies past the boundary
+        EXPECT_FALSE(r.ok);
+        ReadAt(*v, 12, &r, 4);
+        EXPECT_TRUE(r.ok);
+    }
 }
 
 TEST(SimStorage, AGeometryThatClaimsMoreThanTheSizeIsAddressable) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "drives/panel_text.h"
 #include "os/last_error.h"
@@ -82,6 +83,39 @@ TEST(SizeTestScenarios, VerdictsAndMessagesOnSimulatedDrives) {
          kQuick,
          SizeTestOutcome::FailureReported,
          {"Write Failure at 3.00 GB", ioText}},
+        {"drops every write, the first block's included",
+         Fake(16'000'000'000, 0, Beyond::Drop),
+         kQuick,
+         SizeTestOutcome::FailureReported,
+         {WritePassVerifyFailureText(0, 0)}},
+        {"drops writes past 3 GiB and reads back the older data there",
+         Fake(16'000'000'000, 3 * kGiB, Beyond::Stale),
+         kQuick,
+         SizeTestOutcome::FailureReported,
+         {WritePassVerifyFailureText(6291456, 3 * kGiB)}},
+        {"takes writes past 3 GiB and cannot read them back",
+         Fake(16'000'000'000, 3 * kGiB, Beyond::ReadError),
+         kQuick,
+         SizeTestOutcome::FailureReported,
+         {"Verify Failure at 3.00 GB", ioText}},
+        {"a transfer cut short inside the block at 3 GiB",
+         [] {
+             SimDriveConfig c = BayDrive("E:", 16'000'000'000);
+             c.shortTransfers.push_back({6291458, 6291458});
+             return c;
+         }(),
+         kQuick,
+         SizeTestOutcome::FailureReported,
+         {"Verify Failure at 3.00 GB"}},
+        {"zeroed drive that drops writes past 3 GiB",
+         [] {
+             SimDriveConfig c = Fake(16'000'000'000, 3 * kGiB, Beyond::Drop);
+             c.content = os::sim::Content::Zeros;
+             return c;
+         }(),
+         kQuick,
+         SizeTestOutcome::FailureReported,
+         {WritePassVerifyFailureText(6291456, 3 * kGiB)}},
         {"smaller than one step",
          BayDrive("E:", 1 * kMiB),
          kQuick,
@@ -456,6 +490,31 @@ TEST(RunControl, ClosingTheWindowStopsTheRunAndShowsNothingMore) {
     EXPECT_EQ(run.Bay().Drive("E:")->OpenHandles(), 0);
     EXPECT_EQ(run.BoxTexts(), std::vector<std::string>{kConfirmText});
     EXPECT_EQ(run.Control().LastOutcome(), SizeTestOutcome::Aborted);
+}
+
+TEST(RunControl, StopFromAnotherThreadEndsTheRunAtTheNextBlock) {
+    // As Ctrl-C and the window press it: from a thread of their own, while the worker writes,
+    // with nothing holding the worker.
+    SimDriveConfig slow = BayDrive("E:", 16'000'000'000);
+    slow.delayMicroseconds = 300;
+    TestRunFixture run({slow});
+    std::atomic<bool> pressed{false};
+    std::thread stopper([&] {
+        while (run.Writes().size() < 10)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        run.Control().OnStopTest();
+        pressed.store(true);
+    });
+    const auto outcome = run.Run("E:", kQuick);
+    stopper.join();
+    ASSERT_TRUE(pressed.load());
+    EXPECT_EQ(outcome, SizeTestOutcome::Aborted);
+    EXPECT_EQ(run.BoxTexts(), (std::vector<std::string>{kConfirmText, kAbortVerdict}));
+    EXPECT_GE(run.Writes().size(), 10u);
+    EXPECT_LT(run.Writes().size(), 119u);
+    EXPECT_EQ(run.Control().m_bTestRunning.load(), 0);
+    EXPECT_EQ(run.Bay().Drive("E:")->OpenHandles(), 0);
+    EXPECT_TRUE(run.host.Enabled(kIdcStartTest));
 }
 
 TEST(RunControl, ModeChangeDuringARunChangesNothingInIt) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -9,9 +10,14 @@ namespace corvane::fakeflash {
 class BlockStore {
 public:
     virtual ~BlockStore() = default;
-    // Fills `out` with the bytes at `offset`; bytes never written read as zeros.
-    // Returns 0, or an errno value when the medium failed.
+    // Fills `out` with the bytes at `offset`; bytes never written read as the medium's initial
+    // content. Returns 0, or an errno value when the medium failed.
     virtual int Read(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
+    // What the medium held at `offset` before anything was written: zeros unless the store
+    // says otherwise. Also what a position the drive drops reads as.
+    virtual void Initial(std::uint64_t /*offset*/, std::span<std::uint8_t> out) const {
+        std::fill(out.begin(), out.end(), std::uint8_t{0});
+    }
     // Stores `data` at `offset`. Returns 0 or an errno value.
     virtual int Write(std::uint64_t offset, std::span<const std::uint8_t> data) = 0;
     // Makes every accepted write durable. Returns 0 or an errno value.

@@ -11,8 +11,27 @@ FakeDrive::FakeDrive(const DriveModel& model, std::unique_ptr<BlockStore> store)
         cache_.emplace(model_.cacheUnits, model_.cachePolicy);
 }
 
+namespace {
+
+constexpr std::uint64_t kSector = 512;
+
+bool Aligned(std::uint64_t offset, std::size_t length) {
+    return offset % kSector == 0 && length % kSector == 0;
+}
+
+} // namespace
+
+std::uint64_t FakeDrive::Cut(std::uint64_t offset, std::uint64_t length) const {
+    length = std::min(length, model_.size - offset);
+    for (std::uint64_t at : model_.shortAt) {
+        if (at > offset && at < offset + length)
+            length = at - offset;
+    }
+    return length;
+}
+
 FakeDrive::Landing FakeDrive::Alias(std::uint64_t offset, std::uint64_t want) const {
-    if (model_.beyond == Beyond::Zeros || period_ == 0)
+    if (model_.beyond == Beyond::Zeros || model_.beyond == Beyond::Drop || period_ == 0)
         return {std::nullopt, want};
     const std::uint64_t aliased = offset % period_;
     const std::uint64_t toNextPeriod = period_ - aliased;
@@ -23,9 +42,11 @@ FakeDrive::Landing FakeDrive::Alias(std::uint64_t offset, std::uint64_t want) co
 
 long FakeDrive::Read(std::uint64_t offset, std::span<std::uint8_t> out) {
     std::lock_guard lock(mutex_);
+    if (!Aligned(offset, out.size()))
+        return -EINVAL;
     if (offset >= model_.size)
         return 0;
-    const std::uint64_t length = std::min<std::uint64_t>(out.size(), model_.size - offset);
+    const std::uint64_t length = Cut(offset, out.size());
     const std::uint64_t end = offset + length;
     if ((model_.beyond == Beyond::Error || model_.beyond == Beyond::ReadError) && end > model_.real)
         return -EIO;
@@ -44,23 +65,27 @@ long FakeDrive::Read(std::uint64_t offset, std::span<std::uint8_t> out) {
         if (at) {
             if (const int err = store_->Read(*at, {dst, n}); err != 0)
                 return -err;
-        } else {
+        } else if (model_.beyond == Beyond::Zeros) {
             std::fill(dst, dst + n, std::uint8_t{0});
+        } else {
+            store_->Initial(pos, {dst, n});
         }
         pos += n;
     }
     if (cache_)
-        cache_->Overlay(offset, out.first(length));
+        cache_->Overlay(offset, out.first(static_cast<std::size_t>(length)));
     return static_cast<long>(length);
 }
 
 long FakeDrive::Write(std::uint64_t offset, std::span<const std::uint8_t> data) {
     std::lock_guard lock(mutex_);
+    if (!Aligned(offset, data.size()))
+        return -EINVAL;
     if (data.empty())
         return 0;
     if (offset >= model_.size)
         return -ENOSPC;
-    const std::uint64_t length = std::min<std::uint64_t>(data.size(), model_.size - offset);
+    const std::uint64_t length = Cut(offset, data.size());
     const std::uint64_t end = offset + length;
     if (model_.beyond == Beyond::Error && end > model_.real)
         return -EIO;

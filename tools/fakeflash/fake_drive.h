@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "block_store.h"
 #include "write_cache.h"
@@ -14,6 +15,7 @@ namespace corvane::fakeflash {
 enum class Beyond {
     Wrap,      // writes and reads land on the aliased position (offset modulo the wrap size)
     Zeros,     // writes are dropped, reads return zeros
+    Drop,      // writes are dropped, reads return what the medium held from the start
     Stale,     // writes are dropped, reads return what the aliased position holds
     Error,     // reads and writes fail with EIO
     ReadError, // writes are taken and dropped, reads fail with EIO
@@ -25,8 +27,11 @@ struct DriveModel {
     Beyond beyond = Beyond::Wrap;
     // The alias period of Wrap and Stale; 0 means the real capacity. An aliased position at or
     // past the real capacity (a period larger than it) holds nothing: writes there are dropped
-    // and reads return zeros.
+    // and reads return the medium's initial content there.
     std::uint64_t wrap = 0;
+    // Byte offsets where requests stop short: one that starts before such an offset and ends
+    // after it moves only the bytes before it.
+    std::vector<std::uint64_t> shortAt;
     std::size_t cacheUnits = 0; // 512-byte sectors of write cache, 0 for none
     WriteCache::Policy cachePolicy = WriteCache::Policy::Fifo;
     // The cache keeps only the writes the medium does not store (dropped past the real size).
@@ -39,11 +44,13 @@ class FakeDrive {
 public:
     FakeDrive(const DriveModel& model, std::unique_ptr<BlockStore> store);
 
-    // Reads at `offset`; short only at the end of the reported size. Returns the byte count
-    // or a negative errno value.
-    long Read(std::uint64_t offset, std::span<std::uint8_t> out);
-    // Writes at `offset`; short only at the end of the reported size, -ENOSPC past it.
+    // Every request is whole 512-byte sectors at a sector offset, as a block device's are;
+    // anything else fails with -EINVAL.
+    // Reads at `offset`; short at the end of the reported size and at the short offsets.
     // Returns the byte count or a negative errno value.
+    long Read(std::uint64_t offset, std::span<std::uint8_t> out);
+    // Writes at `offset`; short at the end of the reported size and at the short offsets,
+    // -ENOSPC past the end. Returns the byte count or a negative errno value.
     long Write(std::uint64_t offset, std::span<const std::uint8_t> data);
     // Flushes the medium. Returns 0 or a negative errno value.
     int Flush();
@@ -59,6 +66,8 @@ private:
         std::uint64_t length;
     };
     Landing Alias(std::uint64_t offset, std::uint64_t want) const;
+    // The request's length after the end of the drive and the short offsets cut it.
+    std::uint64_t Cut(std::uint64_t offset, std::uint64_t length) const;
 
     DriveModel model_;
     std::uint64_t period_;

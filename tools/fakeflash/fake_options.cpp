@@ -24,12 +24,17 @@ Drive:
   --beyond MODE        what happens at and past the real capacity:
                          wrap   writes and reads land on offset modulo the wrap size (default)
                          zeros  writes are dropped, reads return zeros
+                         drop   writes are dropped, reads return what the medium held
                          stale  writes are dropped, reads return the data at the aliased position
                          error  reads and writes fail with EIO
                          read-error  writes are dropped, reads fail with EIO
   --wrap SIZE          alias period of wrap and stale, a multiple of 512 bytes (default: the
                        real capacity); aliased positions past the real capacity hold nothing
                        (a chain)
+  --content C          random (default) or zeros: what the memory medium holds where
+                       nothing was written
+  --short-at LIST      byte offsets (sizes, comma-separated, whole sectors) where requests
+                       stop short: one that spans an offset moves only the bytes before it
   --cache K            a write cache of K 512-byte sectors that serves reads of recent writes
   --cache-policy P     fifo (default), lru or direct (sector mod K) eviction
   --cache-scope S      all (default): the cache keeps every write; lost: only the writes
@@ -60,6 +65,8 @@ std::optional<Beyond> BeyondByName(const std::string& name) {
         return Beyond::Wrap;
     if (name == "zeros")
         return Beyond::Zeros;
+    if (name == "drop")
+        return Beyond::Drop;
     if (name == "stale")
         return Beyond::Stale;
     if (name == "error")
@@ -87,6 +94,7 @@ ParsedOptions ParseFakeOptions(const std::vector<std::string>& args) {
     FakeOptions o;
     std::optional<std::uint64_t> size, real, wrap;
     bool beyondGiven = false;
+    bool contentGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::optional<std::string> inlineValue;
@@ -129,13 +137,34 @@ ParsedOptions ParseFakeOptions(const std::vector<std::string>& args) {
                 return Fail(error);
         } else if (name == "--beyond") {
             if (!takeValue())
-                return Fail("--beyond needs a mode: wrap, zeros, stale, error or read-error");
+                return Fail("--beyond needs a mode: wrap, zeros, drop, stale, error or read-error");
             const auto mode = BeyondByName(value);
             if (!mode)
                 return Fail("--beyond: unknown mode '" + value +
-                            "' (use wrap, zeros, stale, error or read-error)");
+                            "' (use wrap, zeros, drop, stale, error or read-error)");
             o.model.beyond = *mode;
             beyondGiven = true;
+        } else if (name == "--content") {
+            if (!takeValue() || (value != "random" && value != "zeros"))
+                return Fail("--content needs random or zeros");
+            o.randomContent = value == "random";
+            contentGiven = true;
+        } else if (name == "--short-at") {
+            if (!takeValue() || value.empty())
+                return Fail("--short-at needs a list of offsets");
+            std::size_t from = 0;
+            while (from <= value.size()) {
+                const std::size_t comma = std::min(value.find(',', from), value.size());
+                const std::string item = value.substr(from, comma - from);
+                std::uint64_t at = 0;
+                if (!ParseSize(item, at, error))
+                    return Fail("--short-at: " + error);
+                if (at % 512 != 0)
+                    return Fail("--short-at: '" + item + "' is not a whole number of 512-byte "
+                                "sectors");
+                o.model.shortAt.push_back(at);
+                from = comma + 1;
+            }
         } else if (name == "--cache") {
             if (!takeValue())
                 return Fail("--cache needs a number of sectors");
@@ -185,6 +214,12 @@ ParsedOptions ParseFakeOptions(const std::vector<std::string>& args) {
 
     if (o.mountpoint.empty())
         return Fail("no mount point given");
+    if (!o.storePath.empty()) {
+        if (contentGiven && o.randomContent)
+            return Fail("--content random applies to the memory medium; a --store file holds "
+                        "what it holds");
+        o.randomContent = false;
+    }
     if (!size || *size == 0)
         return Fail("--size is required and must be above 0");
     o.model.size = *size;

@@ -13,6 +13,9 @@ struct FakeOptions {
     std::string mountpoint;
     DriveModel model;
     std::string storePath; // empty: the medium lives in memory
+    // What the memory medium holds where nothing was written: random bytes, or zeros. A store
+    // file holds what it holds (zeros in its holes).
+    bool randomContent = true;
     bool foreground = false;
     bool directIo = true;
     bool debug = false;

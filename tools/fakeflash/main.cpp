@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<BlockStore> store;
     if (o.storePath.empty()) {
-        store = std::make_unique<MemoryStore>();
+        // A fixed seed: the same drive holds the same old data in every run.
+        store = std::make_unique<MemoryStore>(o.randomContent, 0xC0A5E5EEDULL);
     } else {
         std::string error;
         store = FileStore::Open(o.storePath, o.model.real, error);

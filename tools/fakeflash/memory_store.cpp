@@ -12,7 +12,35 @@ bool RepeatsOneGroup(const std::uint8_t* unit) {
     return std::memcmp(unit, unit + 4, MemoryStore::kUnit - 4) == 0;
 }
 
+// A 64-bit mix of x (splitmix64's finaliser): neighbouring inputs give unrelated outputs.
+std::uint64_t Mix(std::uint64_t x) {
+    x += 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+}
+
 } // namespace
+
+void MemoryStore::Initial(std::uint64_t offset, std::span<std::uint8_t> out) const {
+    if (!random_) {
+        std::fill(out.begin(), out.end(), std::uint8_t{0});
+        return;
+    }
+    // Each 8-byte group of the medium is a function of the seed and the group's place.
+    std::uint64_t at = offset;
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const std::uint64_t group = Mix(seed_ ^ Mix(at / 8));
+        std::uint8_t bytes[8];
+        std::memcpy(bytes, &group, 8);
+        const std::size_t from = static_cast<std::size_t>(at % 8);
+        const std::size_t n = std::min<std::size_t>(8 - from, out.size() - done);
+        std::memcpy(out.data() + done, bytes + from, n);
+        done += n;
+        at += n;
+    }
+}
 
 MemoryStore::Runs::iterator MemoryStore::FirstOverlapping(std::uint64_t unit) {
     auto it = runs_.upper_bound(unit);
@@ -25,8 +53,12 @@ MemoryStore::Runs::iterator MemoryStore::FirstOverlapping(std::uint64_t unit) {
 }
 
 int MemoryStore::Read(std::uint64_t offset, std::span<std::uint8_t> out) {
-    std::fill(out.begin(), out.end(), std::uint8_t{0});
     const std::uint64_t end = offset + out.size();
+    std::uint64_t filled = offset; // bytes before it are done
+    auto gap = [&](std::uint64_t to) {
+        if (to > filled)
+            Initial(filled, out.subspan(filled - offset, to - filled));
+    };
     for (auto it = FirstOverlapping(offset / kUnit); it != runs_.end() && it->first * kUnit < end;
          ++it) {
         const Run& run = it->second;
@@ -35,6 +67,8 @@ int MemoryStore::Read(std::uint64_t offset, std::span<std::uint8_t> out) {
         const std::uint64_t to = std::min(end, runStart + run.count * kUnit);
         if (from >= to)
             continue;
+        gap(from);
+        filled = to;
         std::uint8_t* dst = out.data() + (from - offset);
         if (run.IsPattern()) {
             // Units start on multiples of 512, so a byte's place in its group is its offset mod 4.
@@ -44,6 +78,7 @@ int MemoryStore::Read(std::uint64_t offset, std::span<std::uint8_t> out) {
             std::memcpy(dst, run.data.data() + (from - runStart), to - from);
         }
     }
+    gap(end);
     return 0;
 }
 
@@ -93,7 +128,7 @@ int MemoryStore::Write(std::uint64_t offset, std::span<const std::uint8_t> data)
 
     EraseUnits(firstUnit, endUnit);
     for (auto& [start, run] : fresh)
-        if (!(run.IsPattern() && run.group == Group{}))
+        if (random_ || !(run.IsPattern() && run.group == Group{}))
             runs_.emplace(start, std::move(run));
     MergeAt(firstUnit);
     MergeAt(endUnit);

@@ -10,14 +10,21 @@ namespace corvane::fakeflash {
 
 // A sparse medium in memory, kept as runs of 512-byte units. A unit that repeats one 4-byte
 // group (what a size test stamps) joins a pattern run that costs a few bytes however long it
-// is; units of zeros are not stored at all; any other unit lives in a data run. Data runs stay
-// short so that a write into the middle of one copies little.
+// is; units of zeros are not stored at all on a zeroed medium; any other unit lives in a data
+// run. Data runs stay short so that a write into the middle of one copies little. A medium of
+// random content holds, where nothing was written, bytes drawn from their offset and a seed:
+// the same at every read, and never a size test's stamp.
 class MemoryStore : public BlockStore {
 public:
     static constexpr std::size_t kUnit = 512;
     static constexpr std::uint64_t kMaxDataRunUnits = 256;
 
+    MemoryStore() = default;
+    // A medium whose unwritten bytes are random (seeded), or zeros.
+    MemoryStore(bool randomContent, std::uint64_t seed) : random_(randomContent), seed_(seed) {}
+
     int Read(std::uint64_t offset, std::span<std::uint8_t> out) override;
+    void Initial(std::uint64_t offset, std::span<std::uint8_t> out) const override;
     int Write(std::uint64_t offset, std::span<const std::uint8_t> data) override;
     int Flush() override { return 0; }
     std::uint64_t StoredBytes() const override;
@@ -43,6 +50,8 @@ private:
                            const std::uint8_t* bytes);
 
     Runs runs_;
+    bool random_ = false;
+    std::uint64_t seed_ = 0;
 };
 
 } // namespace corvane::fakeflash

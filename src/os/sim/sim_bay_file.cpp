@@ -1,5 +1,7 @@
 #include "os/sim/sim_bay_file.h"
 
+#include <cstdio>
+#include <fstream>
 #include <map>
 
 #include "os/sim/sim_bay_keys.h"
@@ -39,13 +41,47 @@ struct DriveSection {
     std::map<std::string, int> lines; // key -> line
 };
 
+// Why the file at path is no bay file before it is parsed (it cannot be read, or it is not
+// text), or nothing. A NUL or another control byte means the file is something else, which the
+// INI reader would take for an empty bay (it stops each line at a NUL).
+std::optional<std::string> NotText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return At(path, 0) + "cannot read the bay file";
+    int line = 1;
+    for (char c; in.get(c);) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\n')
+            ++line;
+        else if ((byte < 0x20 && byte != '\t' && byte != '\r') || byte == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", byte);
+            return At(path, line) + "not a text file (byte " + hex + ")";
+        }
+    }
+    if (in.bad())
+        return At(path, 0) + "cannot read the bay file";
+    return std::nullopt;
+}
+
 } // namespace
 
 BayDrives ParseBayDrives(const std::string& path, const IniParseResult& ini) {
     if (!ini.ok) {
         if (ini.errorLine > 0)
-            return Failure(At(path, ini.errorLine) + "syntax error");
+            return Failure(At(path, ini.errorLine) +
+                           (ini.error.empty() ? std::string("syntax error") : ini.error));
         return Failure(At(path, 0) + "cannot read the bay file");
+    }
+    // A drive is described once: a second section of its name is refused even where the
+    // reader would merge it into the first (right after it, or without keys).
+    std::map<std::string, int> headerLines; // bay name -> line of its first section
+    for (const IniSection& header : ini.document.headers) {
+        if (!IsDriveName(header.name))
+            continue; // refused below, with its first key, or harmless when it has none
+        if (!headerLines.emplace(BayDriveName(header.name), header.line).second)
+            return Failure(At(path, header.line) + "drive [" + header.name +
+                           "] is described twice");
     }
     std::vector<DriveSection> drives;
     std::map<std::string, std::size_t> byName; // bay name -> index in drives
@@ -100,9 +136,15 @@ BayLoad ParseBayDocument(const std::string& path, const IniParseResult& ini) {
 }
 
 BayLoad LoadBayFile(const std::string& path) {
+    if (std::optional<std::string> refusal = NotText(path))
+        return BayLoad{nullptr, std::move(*refusal)};
     BayLoad load = ParseBayDocument(path, ReadIniFile(path));
     if (load.bay)
-        load.bay->SetSource([path]() { return ParseBayDrives(path, ReadIniFile(path)).drives; });
+        load.bay->SetSource([path]() -> std::optional<std::vector<SimDriveConfig>> {
+            if (NotText(path))
+                return std::nullopt; // as any file that no longer reads
+            return ParseBayDrives(path, ReadIniFile(path)).drives;
+        });
     return load;
 }
 

@@ -143,8 +143,15 @@ std::string Real(std::string_view v, SimDriveConfig& d) {
 
 std::string BeyondKey(std::string_view v, SimDriveConfig& d) {
     static constexpr std::pair<std::string_view, Beyond> kWords[] = {
-        {"wrap", Beyond::Wrap}, {"drop", Beyond::Drop}, {"error", Beyond::Error}};
+        {"wrap", Beyond::Wrap},   {"drop", Beyond::Drop},            {"error", Beyond::Error},
+        {"stale", Beyond::Stale}, {"read-error", Beyond::ReadError}};
     return ReadWord(v, d.beyond, kWords);
+}
+
+std::string ContentKey(std::string_view v, SimDriveConfig& d) {
+    static constexpr std::pair<std::string_view, Content> kWords[] = {
+        {"random", Content::Random}, {"zeros", Content::Zeros}};
+    return ReadWord(v, d.content, kWords);
 }
 
 std::string Free(std::string_view v, SimDriveConfig& d) {
@@ -211,6 +218,10 @@ std::string WriteErrors(std::string_view v, SimDriveConfig& d) {
     return ReadSectors(v, d.writeErrors);
 }
 
+std::string ShortTransfers(std::string_view v, SimDriveConfig& d) {
+    return ReadSectors(v, d.shortTransfers);
+}
+
 std::string VanishAfter(std::string_view v, SimDriveConfig& d) {
     const std::optional<std::uint64_t> n = ParseBayNumber(v);
     if (!n)
@@ -253,12 +264,14 @@ constexpr BayKey kKeys[] = {
     {"real", Real},
     {"beyond", BeyondKey},
     {"free", Free},
+    {"content", ContentKey},
     {"cache", Cache},
     {"cache_policy", CachePolicyKey},
     {"cache_scope", CacheScopeKey},
     {"period", Period},
     {"read_errors", ReadErrors},
     {"write_errors", WriteErrors},
+    {"short_transfers", ShortTransfers},
     {"vanish_after", VanishAfter},
     {"delay_us", DelayUs},
     {"lock", LockKey},
@@ -305,6 +318,9 @@ std::optional<BayKeyError> CheckBayDrive(const SimDriveConfig& d,
             return BayKeyError{"real", Bytes(real) + " is not a whole number of " + sector};
         if (real == 0 && d.size != 0 && d.beyond == Beyond::Wrap)
             return BayKeyError{"real", "a drive that wraps needs at least one real sector"};
+        if (real == 0 && d.size != 0 && d.beyond == Beyond::Stale)
+            return BayKeyError{"real", "a drive that reads stale data needs at least one real "
+                                       "sector"};
     }
     if (has("geometry")) {
         const Chs chs = *d.geometry;
@@ -332,8 +348,11 @@ std::optional<BayKeyError> CheckBayDrive(const SimDriveConfig& d,
                                              Bytes(d.RealBytes()) + ")"};
     }
     const std::uint64_t sectors = d.VolumeBytes() / d.sector;
-    for (const char* key : {"read_errors", "write_errors"}) {
-        const auto& ranges = std::string_view(key) == "read_errors" ? d.readErrors : d.writeErrors;
+    for (const char* key : {"read_errors", "write_errors", "short_transfers"}) {
+        const std::string_view name(key);
+        const auto& ranges = name == "read_errors"    ? d.readErrors
+                             : name == "write_errors" ? d.writeErrors
+                                                      : d.shortTransfers;
         for (const SectorRange& r : ranges) {
             if (has(key) && r.last >= sectors)
                 return BayKeyError{key, "sector " + std::to_string(r.last) +

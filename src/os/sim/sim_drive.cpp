@@ -14,12 +14,26 @@ IoResult Failed(std::uint32_t error) {
     return IoResult{false, 0, error};
 }
 
+// The seed of a drive's initial content: its name's FNV-1a hash, so two drives differ and a
+// drive reads the same in every run.
+std::uint64_t ContentSeed(const std::string& name) {
+    std::uint64_t h = 0xCBF29CE484222325ULL;
+    for (unsigned char c : name)
+        h = (h ^ c) * 0x100000001B3ULL;
+    return h;
+}
+
+bool Aligned(const void* buffer, std::uint32_t sector) {
+    return reinterpret_cast<std::uintptr_t>(buffer) % sector == 0;
+}
+
 } // namespace
 
 SimDrive::SimDrive(SimDriveConfig config)
     : config_(std::move(config)), totalSectors_(config_.VolumeBytes() / config_.sector),
       realSectors_(config_.RealBytes() / config_.sector),
-      periodSectors_(config_.period.value_or(0) / config_.sector), store_(config_.sector),
+      periodSectors_(config_.period.value_or(0) / config_.sector),
+      store_(config_.sector, config_.content == Content::Random, ContentSeed(config_.name)),
       cache_(config_.cacheSectors, config_.sector, config_.cachePolicy) {}
 
 SimDrive::Opened SimDrive::Open(VolumeShare share) {
@@ -86,6 +100,10 @@ std::optional<SimDrive::Span> SimDrive::Check(std::uint64_t offset, std::uint32_
     }
     if (span.count > totalSectors_ - span.first)
         span.count = static_cast<std::uint32_t>(totalSectors_ - span.first);
+    for (const SectorRange& r : config_.shortTransfers) {
+        if (r.last >= span.first && r.first < span.first + span.count)
+            span.count = static_cast<std::uint32_t>(std::max(r.first, span.first) - span.first);
+    }
     if (Fails(span)) {
         failure = Failed(kSimErrorIo);
         return std::nullopt;
@@ -93,7 +111,7 @@ std::optional<SimDrive::Span> SimDrive::Check(std::uint64_t offset, std::uint32_
     return span;
 }
 
-template <typename Fn> void SimDrive::Map(const Span& span, Fn&& fn) const {
+template <typename Fn> void SimDrive::Map(const Span& span, bool read, Fn&& fn) const {
     std::uint64_t done = 0;
     while (done < span.count) {
         std::uint64_t logical = span.first + done;
@@ -106,7 +124,8 @@ template <typename Fn> void SimDrive::Map(const Span& span, Fn&& fn) const {
         if (logical < realSectors_) {
             run = std::min(left, realSectors_ - logical);
             fn(done, std::optional<std::uint64_t>(logical), run);
-        } else if (config_.beyond == Beyond::Wrap && realSectors_ != 0) {
+        } else if (realSectors_ != 0 &&
+                   (config_.beyond == Beyond::Wrap || (read && config_.beyond == Beyond::Stale))) {
             const std::uint64_t physical = logical % realSectors_;
             run = std::min(left, realSectors_ - physical);
             fn(done, std::optional<std::uint64_t>(physical), run);
@@ -121,7 +140,7 @@ bool SimDrive::Fails(const Span& span) const {
     if (config_.beyond != Beyond::Error)
         return false;
     bool lost = false;
-    Map(span, [&](std::uint64_t, std::optional<std::uint64_t> physical, std::uint64_t) {
+    Map(span, false, [&](std::uint64_t, std::optional<std::uint64_t> physical, std::uint64_t) {
         lost = lost || !physical;
     });
     return lost;
@@ -148,21 +167,26 @@ IoResult SimDrive::Read(std::uint64_t offset, void* buffer, std::uint32_t length
     std::lock_guard lock(mutex_);
     if (!CountTransfer())
         return Failed(kSimErrorGone);
+    if (!Aligned(buffer, config_.sector))
+        return Failed(kSimErrorBadParameter);
     IoResult failure;
     const std::optional<Span> span = Check(offset, length, failure);
     if (!span)
         return failure;
     if (Touches(config_.readErrors, span->first, span->count))
         return Failed(kSimErrorIo);
+    if (config_.beyond == Beyond::ReadError && span->first + span->count > realSectors_)
+        return Failed(kSimErrorIo);
     auto* out = static_cast<std::uint8_t*>(buffer);
     const std::uint32_t sector = config_.sector;
-    Map(*span, [&](std::uint64_t at, std::optional<std::uint64_t> physical, std::uint64_t count) {
-        std::uint8_t* target = out + at * sector;
-        if (physical)
-            store_.Read(*physical, target, static_cast<std::uint32_t>(count));
-        else
-            std::memset(target, 0, static_cast<std::size_t>(count * sector));
-    });
+    Map(*span, true,
+        [&](std::uint64_t at, std::optional<std::uint64_t> physical, std::uint64_t count) {
+            std::uint8_t* target = out + at * sector;
+            if (physical)
+                store_.Read(*physical, target, static_cast<std::uint32_t>(count));
+            else
+                store_.Unwritten(span->first + at, target, static_cast<std::uint32_t>(count));
+        });
     // Recent writes come back from the cache, whatever the flash kept of them.
     cache_.Serve(span->first, span->count, out);
     return IoResult{true, span->count * sector, 0};
@@ -173,6 +197,8 @@ IoResult SimDrive::Write(std::uint64_t offset, const void* buffer, std::uint32_t
     std::lock_guard lock(mutex_);
     if (!CountTransfer())
         return Failed(kSimErrorGone);
+    if (!Aligned(buffer, config_.sector))
+        return Failed(kSimErrorBadParameter);
     IoResult failure;
     const std::optional<Span> span = Check(offset, length, failure);
     if (!span)
@@ -182,14 +208,15 @@ IoResult SimDrive::Write(std::uint64_t offset, const void* buffer, std::uint32_t
     const auto* in = static_cast<const std::uint8_t*>(buffer);
     const std::uint32_t sector = config_.sector;
     const bool cacheAll = config_.cacheScope == CacheScope::All;
-    Map(*span, [&](std::uint64_t at, std::optional<std::uint64_t> physical, std::uint64_t count) {
-        if (physical)
-            store_.Write(*physical, in + at * sector, static_cast<std::uint32_t>(count));
-        if (cache_.Enabled() && (cacheAll || !physical)) {
-            for (std::uint64_t i = 0; i < count; ++i)
-                cache_.Put(span->first + at + i, in + (at + i) * sector);
-        }
-    });
+    Map(*span, false,
+        [&](std::uint64_t at, std::optional<std::uint64_t> physical, std::uint64_t count) {
+            if (physical)
+                store_.Write(*physical, in + at * sector, static_cast<std::uint32_t>(count));
+            if (cache_.Enabled() && (cacheAll || !physical)) {
+                for (std::uint64_t i = 0; i < count; ++i)
+                    cache_.Put(span->first + at + i, in + (at + i) * sector);
+            }
+        });
     return IoResult{true, span->count * sector, 0};
 }
 

@@ -39,9 +39,12 @@ public:
     // The drive is pulled out: it vanishes at once, open handles included.
     void Pull() { gone_.store(true); }
 
-    // Whole sectors at a byte offset. A transfer that starts inside the volume and runs past
-    // its end is cut short there; one that starts at or past the end fails. Each transfer
-    // first waits the drive's delay (without holding the drive, so others are not held up).
+    // Whole sectors at a byte offset, from or into a buffer aligned to the sector size (as a
+    // raw volume without the system's cache needs; an unaligned buffer fails with "invalid
+    // parameter"). A transfer that starts inside the volume and runs past its end is cut short
+    // there, as is one that reaches a short-transfer sector; one that starts at or past the
+    // end fails. Each transfer first waits the drive's delay (without holding the drive, so
+    // others are not held up).
     IoResult Read(std::uint64_t offset, void* buffer, std::uint32_t length);
     IoResult Write(std::uint64_t offset, const void* buffer, std::uint32_t length);
 
@@ -58,8 +61,9 @@ private:
     };
     std::optional<Span> Check(std::uint64_t offset, std::uint32_t length, IoResult& failure) const;
     // Calls fn(logical offset in sectors, physical sector, count) for each run of the span
-    // that the real capacity stores, or fn with no physical sector for a dropped run.
-    template <typename Fn> void Map(const Span& span, Fn&& fn) const;
+    // that the real capacity stores (for a read: serves), or fn with no physical sector for a
+    // run that is dropped (for a read: never written).
+    template <typename Fn> void Map(const Span& span, bool read, Fn&& fn) const;
     // True when a drive whose lost sectors fail has one in the span.
     bool Fails(const Span& span) const;
     // Counts a transfer; false (and the drive gone) once it has done its last one.

@@ -13,9 +13,17 @@ namespace corvane::os::sim {
 
 // What a read or write past the real capacity does.
 enum class Beyond {
-    Wrap,  // lands on sector s mod real: the start of the drive is overwritten
-    Drop,  // writes are discarded, reads return zeros
-    Error, // the transfer fails with an I/O error
+    Wrap,      // lands on sector s mod real: the start of the drive is overwritten
+    Drop,      // writes are discarded, reads return what the drive held from the start
+    Error,     // the transfer fails with an I/O error
+    Stale,     // writes are discarded, reads return sector s mod real: older data
+    ReadError, // writes are taken and discarded, reads fail with an I/O error
+};
+
+// What a sector holds before anything is written to it.
+enum class Content {
+    Random, // bytes that no test writes, fixed for the sector: what a used stick holds
+    Zeros,
 };
 
 // How the drive answers an INQUIRY.
@@ -66,6 +74,7 @@ struct SimDriveConfig {
     std::optional<std::uint64_t> real; // bytes really stored; default: size
     Beyond beyond = Beyond::Wrap;
     std::uint64_t free = 0; // free bytes of the drive's file system
+    Content content = Content::Random;
 
     // What failing and counterfeit drives do besides their capacity.
     // Recent writes, by sector, served to reads until pushed out by later ones.
@@ -78,6 +87,9 @@ struct SimDriveConfig {
     // Transfers that touch these sectors fail with an I/O error.
     std::vector<SectorRange> readErrors;
     std::vector<SectorRange> writeErrors;
+    // A transfer that reaches any of these sectors stops before the first of them and reports
+    // the sectors moved until then (none when it starts on one).
+    std::vector<SectorRange> shortTransfers;
     // After this many transfers the drive is gone: every later call fails.
     std::optional<std::uint64_t> vanishAfter;
     // Every transfer takes this long.

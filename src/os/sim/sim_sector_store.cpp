@@ -22,7 +22,32 @@ bool Repeats(const std::uint8_t* data, std::size_t length) {
     return true;
 }
 
+// A 64-bit mix of x (splitmix64's finaliser): neighbouring inputs give unrelated outputs.
+std::uint64_t Mix(std::uint64_t x) {
+    x += 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+}
+
 } // namespace
+
+void SectorStore::Unwritten(std::uint64_t first, std::uint8_t* out, std::uint32_t count) const {
+    const std::size_t length = std::size_t{count} * sectorSize_;
+    if (!random_) {
+        std::memset(out, 0, length);
+        return;
+    }
+    // Eight bytes at a time, each group a function of the seed, its sector and its place.
+    const std::size_t perSector = sectorSize_ / 8;
+    for (std::uint32_t s = 0; s < count; ++s) {
+        const std::uint64_t base = Mix(seed_ ^ Mix(first + s));
+        for (std::size_t i = 0; i < perSector; ++i) {
+            const std::uint64_t value = Mix(base + i);
+            std::memcpy(out + (std::size_t{s} * perSector + i) * 8, &value, 8);
+        }
+    }
+}
 
 std::uint64_t SectorStore::Footprint(const Extent& extent) const {
     return extent.bytes ? std::uint64_t{extent.count} * sectorSize_ : 4;
@@ -78,8 +103,8 @@ void SectorStore::Write(std::uint64_t first, const std::uint8_t* data, std::uint
     extent.count = count;
     if (Repeats(data, length)) {
         extent.pattern = Group(data);
-        // Zeros are what unwritten sectors read: nothing to keep.
-        if (extent.pattern == 0)
+        // Zeros are what unwritten sectors of a zeroed store read: nothing to keep.
+        if (extent.pattern == 0 && !random_)
             return;
     } else {
         extent.bytes = std::make_unique<std::uint8_t[]>(length);
@@ -90,16 +115,18 @@ void SectorStore::Write(std::uint64_t first, const std::uint8_t* data, std::uint
 
 void SectorStore::Read(std::uint64_t first, std::uint8_t* out, std::uint32_t count) const {
     const std::uint64_t end = first + count;
-    std::memset(out, 0, std::size_t{count} * sectorSize_);
     auto it = extents_.upper_bound(first);
     if (it != extents_.begin()) {
         auto before = std::prev(it);
         if (before->first + before->second.count > first)
             it = before;
     }
+    std::uint64_t at = first; // the first sector not yet filled
     for (; it != extents_.end() && it->first < end; ++it) {
         const std::uint64_t from = std::max(first, it->first);
         const std::uint64_t to = std::min(end, it->first + it->second.count);
+        if (from > at)
+            Unwritten(at, out + (at - first) * sectorSize_, static_cast<std::uint32_t>(from - at));
         std::uint8_t* target = out + (from - first) * sectorSize_;
         const auto length = static_cast<std::size_t>((to - from) * sectorSize_);
         if (it->second.bytes) {
@@ -108,7 +135,10 @@ void SectorStore::Read(std::uint64_t first, std::uint8_t* out, std::uint32_t cou
             for (std::size_t i = 0; i < length; i += 4)
                 std::memcpy(target + i, &it->second.pattern, 4);
         }
+        at = to;
     }
+    if (end > at)
+        Unwritten(at, out + (at - first) * sectorSize_, static_cast<std::uint32_t>(end - at));
 }
 
 } // namespace corvane::os::sim

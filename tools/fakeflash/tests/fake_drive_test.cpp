@@ -82,7 +82,8 @@ TEST(FakeDrive, ReadErrorModeTakesWritesButFailsTheirReads) {
     EXPECT_EQ(d.Get(6 * kMiB - 2048), Block('A'));
     std::vector<std::uint8_t> out(512);
     EXPECT_EQ(d.drive.Read(6 * kMiB, out), -EIO);
-    EXPECT_EQ(d.drive.Read(6 * kMiB - 256, out), -EIO);          // straddles the real capacity
+    std::vector<std::uint8_t> two(1024);
+    EXPECT_EQ(d.drive.Read(6 * kMiB - 512, two), -EIO);          // straddles the real capacity
     EXPECT_EQ(d.Get(0, 512), std::vector<std::uint8_t>(512, 0)); // the start is untouched
 }
 
@@ -122,6 +123,41 @@ TEST(FakeDrive, WriteCacheHidesDroppedWritesUntilEvicted) {
     ASSERT_EQ(d.Put(10 * kMiB, Block('C')), 2048);
     EXPECT_EQ(d.Get(8 * kMiB), Block(0));
     EXPECT_EQ(d.Get(10 * kMiB), Block('C'));
+}
+
+TEST(FakeDrive, NoKinderThanARealDrive) {
+    // A medium of random content: unwritten and dropped positions hold old data, the same at
+    // every read, so a lost write of zeros (the first block's stamp) cannot pass.
+    DriveModel m = Model(Beyond::Drop);
+    FakeDrive drive(m, std::make_unique<MemoryStore>(true, 42));
+    std::vector<std::uint8_t> first(2048), again(2048);
+    ASSERT_EQ(drive.Read(0, first), 2048);
+    EXPECT_NE(first, Block(0));
+    ASSERT_EQ(drive.Read(0, again), 2048);
+    EXPECT_EQ(first, again);
+    ASSERT_EQ(drive.Write(0, Block(0)), 2048); // zeros written are zeros read
+    ASSERT_EQ(drive.Read(0, again), 2048);
+    EXPECT_EQ(again, Block(0));
+    std::vector<std::uint8_t> lost(2048), before(2048);
+    ASSERT_EQ(drive.Read(7 * kMiB, before), 2048);
+    ASSERT_EQ(drive.Write(7 * kMiB, Block(0)), 2048); // dropped
+    ASSERT_EQ(drive.Read(7 * kMiB, lost), 2048);
+    EXPECT_EQ(lost, before);
+    EXPECT_NE(lost, Block(0));
+
+    // Requests that are not whole sectors at sector offsets are refused, as a block device's.
+    std::vector<std::uint8_t> odd(100);
+    EXPECT_EQ(drive.Read(0, odd), -EINVAL);
+    EXPECT_EQ(drive.Write(256, Block(1, 512)), -EINVAL);
+
+    // Short transfers at chosen offsets, not only at the end of the drive.
+    DriveModel cut = Model(Beyond::Wrap);
+    cut.shortAt = {1 * kMiB + 1024};
+    FakeDrive shortDrive(cut, std::make_unique<MemoryStore>());
+    EXPECT_EQ(shortDrive.Write(1 * kMiB, Block('A')), 1024);
+    std::vector<std::uint8_t> out(2048);
+    EXPECT_EQ(shortDrive.Read(1 * kMiB, out), 1024);
+    EXPECT_EQ(shortDrive.Read(1 * kMiB + 1024, out), 2048); // starting there is whole
 }
 
 TEST(WriteCache, FifoEvictsTheOldestWriteLruTheLeastRecentlyUsed) {

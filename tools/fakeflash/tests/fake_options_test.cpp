@@ -44,7 +44,27 @@ TEST(FakeOptions, DefaultsMakeAGenuineDriveInMemoryAsADaemon) {
     EXPECT_TRUE(p.options.storePath.empty());
     EXPECT_FALSE(p.options.foreground);
     EXPECT_TRUE(p.options.directIo);
+    EXPECT_TRUE(p.options.randomContent);
+    EXPECT_TRUE(p.options.model.shortAt.empty());
     EXPECT_TRUE(ParseFakeOptions(Split("--bogus --help")).options.help);
+}
+
+TEST(FakeOptions, ContentDropAndShortTransfers) {
+    const ParsedOptions p =
+        ParseFakeOptions(Split("m --size 1GB --real 512MiB --beyond drop --content zeros "
+                               "--short-at 1MiB,4096"));
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.model.beyond, Beyond::Drop);
+    EXPECT_FALSE(p.options.randomContent);
+    EXPECT_EQ(p.options.model.shortAt, (std::vector<std::uint64_t>{1ULL << 20, 4096}));
+    // A store file holds what it holds.
+    EXPECT_FALSE(ParseFakeOptions(Split("m --size 1GB --store f")).options.randomContent);
+    for (const char* line : {"m --size 1GB --content ones", "m --size 1GB --short-at 100",
+                             "m --size 1GB --short-at 1MiB,", "m --size 1GB --store f --content random"}) {
+        const ParsedOptions bad = ParseFakeOptions(Split(line));
+        EXPECT_FALSE(bad.ok) << line;
+        EXPECT_FALSE(bad.error.empty()) << line;
+    }
 }
 
 TEST(FakeOptions, BadCommandLinesAreRefusedWithTheReason) {
