@@ -36,7 +36,10 @@ std::int32_t WriteSectors(os::IRawVolume& volume, std::uint64_t firstSector,
         boxes.MessageBox(kBufferTooShortText, "", kMbOk);
         return kBufferTooShort;
     }
-    volume.Seek(firstSector * sectorSize);
+    // A write whose positioning failed would land wherever the handle last stood: it is not
+    // made, and fails with the seek's error.
+    if (!volume.Seek(firstSector * sectorSize))
+        return kTransferFailed;
     const os::IoResult written = volume.Write(buffer, static_cast<std::uint32_t>(length));
     if (!written.ok && !written.pending)
         return kTransferFailed;
@@ -56,7 +59,10 @@ std::int32_t ReadSectors(os::IRawVolume& volume, std::uint64_t firstSector,
         return kBufferTooShort;
     if (!volume.Seek(0))
         return kSeekFailed;
-    volume.Seek(firstSector * sectorSize);
+    // Read from wherever the handle last stood, the block would be checked against another's
+    // bytes: a failed positioning is a failed read.
+    if (!volume.Seek(firstSector * sectorSize))
+        return kTransferFailed;
     const os::IoResult read = volume.Read(buffer, static_cast<std::uint32_t>(length));
     return read.ok ? static_cast<std::int32_t>(read.bytes) : kTransferFailed;
 }

@@ -69,8 +69,11 @@ void CTestRunControl::OnTestMode(int mode) {
 }
 
 void CTestRunControl::RequestClose() {
-    m_bTestRunning.store(0);
+    // The view is marked closed before the run flag clears: a worker that sees the flag clear
+    // must also see the window gone, or it would show its verdict (and launch the formatter)
+    // after the close.
     m_bViewClosed.store(true);
+    m_bTestRunning.store(0);
 }
 
 void CTestRunControl::OnCloseWindow() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "sizetest/block_stamp.h"
@@ -77,6 +78,8 @@ public:
     std::vector<unsigned char> bytes = std::vector<unsigned char>(64 * 1024);
     std::vector<std::uint64_t> seeks;
     bool failSeeks = false;
+    std::optional<std::size_t> failSeeksAfter; // seeks that succeed before the rest fail
+    int writes = 0;
     bool failWrites = false;
     std::uint32_t writeError = 0;
     bool writePending = false;
@@ -85,7 +88,7 @@ public:
 
     bool Seek(std::uint64_t offset) override {
         seeks.push_back(offset);
-        if (failSeeks)
+        if (failSeeks || (failSeeksAfter && seeks.size() > *failSeeksAfter))
             return false;
         pos_ = offset;
         return true;
@@ -100,6 +103,7 @@ public:
         return {true, n, 0};
     }
     os::IoResult Write(const void* buffer, std::uint32_t length) override {
+        ++writes;
         if (failWrites)
             return {false, writePending ? length : 0, writeError, writePending};
         std::memcpy(bytes.data() + pos_, buffer, length);
@@ -146,6 +150,22 @@ TEST(RawSectorAccess, LengthChecksAndResults) {
     // A failed first seek is -2.
     volume.failSeeks = true;
     EXPECT_EQ(ReadSectors(volume, 0, 4, buffer.data(), 2048, 512), kSeekFailed);
+}
+
+TEST(RawSectorAccess, NoTransferWhereThePositioningFailed) {
+    // The handle stands after block 8; the seek to block 16 fails. Neither transfer may happen
+    // at the old position: the write is not made, the read counts as failed.
+    MemoryVolume volume;
+    testing::RecordingFrontEnd boxes;
+    std::vector<unsigned char> block(2048, 0x5A);
+    ASSERT_EQ(WriteSectors(volume, 8, 4, block.data(), 2048, 512, boxes), 2048);
+    volume.failSeeksAfter = volume.seeks.size();
+    EXPECT_EQ(WriteSectors(volume, 16, 4, block.data(), 2048, 512, boxes), kTransferFailed);
+    EXPECT_EQ(volume.writes, 1);
+    EXPECT_EQ(volume.bytes[12 * 512], 0); // what follows block 8 is untouched
+    volume.failSeeksAfter = volume.seeks.size() + 1; // the seek to 0 passes, the next fails
+    EXPECT_EQ(ReadSectors(volume, 16, 4, block.data(), 2048, 512), kTransferFailed);
+    EXPECT_EQ(block[0], 0);
 }
 
 TEST(RawSectorAccess, FailedWritesSkipUnlockAndFlushUnlessPending) {
