@@ -86,8 +86,9 @@ TEST_F(BayFileFixture, BadValuesNameTheFileTheLineAndTheKey) {
         {"[E:]\nsize = 1GB\ncolour = red\n",
          "3: key 'colour' is not a bay key (keys: vendor, "
          "product, revision, peripheral, inquiry, type, bus, "
-         "sector, size, geometry, real, beyond, free, cache, cache_policy, "
-         "cache_scope, period, read_errors, write_errors, vanish_after, delay_us, lock, "
+         "sector, size, geometry, real, beyond, free, content, cache, cache_policy, "
+         "cache_scope, period, read_errors, write_errors, short_transfers, vanish_after, "
+         "delay_us, lock, "
          "geometry_query)"},
         {"[E:]\nsector = abc\n", "2: key 'sector': 'abc' is not a power of two from 512 to 65536"},
         {"[E:]\nsector = 1000\n",
@@ -95,7 +96,7 @@ TEST_F(BayFileFixture, BadValuesNameTheFileTheLineAndTheKey) {
         {"[E:]\nsector = 256\n", "2: key 'sector': '256' is not a power of two from 512 to 65536"},
         {"[E:]\nsector = 131072\n",
          "2: key 'sector': '131072' is not a power of two from 512 to 65536"},
-        {"[E:]\nbeyond = loop\n", "2: key 'beyond': 'loop' is not one of wrap | drop | error"},
+        {"[E:]\nbeyond = loop\n", "2: key 'beyond': 'loop' is not one of wrap | drop | error | stale | read-error"},
         {"[E:]\ntype = floppy\n", "2: key 'type': 'floppy' is not one of removable | fixed | cdrom "
                                   "| ramdisk | remote | none"},
         {"[E:]\ninquiry = maybe\n", "2: key 'inquiry': 'maybe' is not one of ok | fail | sense"},
@@ -135,14 +136,40 @@ TEST_F(BayFileFixture, BadValuesNameTheFileTheLineAndTheKey) {
          "2: [E] is not a drive name (a letter and a colon such as E:, or a device name such as "
          "sdb)"},
         {"[E:]\nsize = 1GB\n[F:]\nsize = 1GB\n[e:]\nsize = 2GB\n",
-         "6: drive [e:] is described twice"},
+         "5: drive [e:] is described twice"},
         {"[E:]\nsize = 1GB\n[F:\nsize = 1GB\n", "3: syntax error"},
+        // A second section of a drive, also right after the first or without keys.
+        {"[E:]\nsize = 1GB\n[E:]\nvendor = X\n", "3: drive [E:] is described twice"},
+        {"[E:]\nsize = 1GB\n[F:]\n[e:]\n", "4: drive [e:] is described twice"},
+        // Bytes that are not text.
+        {"[E:]\nsize = 1GB\nvendor = A\x01\n", "3: not a text file (byte 0x01)"},
     };
     for (const Case& c : cases) {
         const BayLoad load = Load(c.text);
         EXPECT_FALSE(load.bay) << c.text;
         EXPECT_EQ(load.error, path + ":" + c.error) << c.text;
     }
+}
+
+TEST_F(BayFileFixture, ALineTooLongForTheReaderIsRefusedWhole) {
+    // Read in pieces, the end of this comment would be a key of its own, on a line that the
+    // file does not have.
+    const std::string comment = "; " + std::string(220, 'x') + " vendor = Injected\n";
+    const BayLoad load = Load("[E:]\nsize = 2GB\n" + comment);
+    EXPECT_FALSE(load.bay);
+    EXPECT_EQ(load.error, path + ":3: line longer than 198 characters");
+    // The longest line the reader takes whole (198 characters and its end) is one like any other.
+    EXPECT_TRUE(Load("[E:]\nsize = 2GB\n; " + std::string(196, 'x') + "\n").bay);
+    EXPECT_TRUE(Load("[E:]\nsize = 2GB\n; " + std::string(196, 'x')).bay);
+}
+
+TEST_F(BayFileFixture, BinaryBytesAreNotAnEmptyBay) {
+    // The INI reader stops each line at a NUL: this file would read as a bay without drives.
+    const BayLoad load = Load(std::string("\x00\x01\x02\xff\xfe", 5));
+    EXPECT_FALSE(load.bay);
+    EXPECT_EQ(load.error, path + ":1: not a text file (byte 0x00)");
+    // Bytes above 0x7F are text (a comment in UTF-8).
+    EXPECT_TRUE(Load("; clé USB\n[E:]\nsize = 1GB\n").bay);
 }
 
 TEST_F(BayFileFixture, AMissingFileIsAnErrorAndAnEmptyBayIsNot) {
