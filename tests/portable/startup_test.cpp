@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/corvane_app.h"
 #include "log/log_state.h"
 #include "os/sim/sim_system.h"
@@ -139,17 +141,29 @@ TEST_F(StartupFixture, LoggingOnlyWhenAllowLoggingIsExactlyOne) {
 }
 
 TEST_F(StartupFixture, TooLongTempFolderLeavesLoggingOff) {
-    // A directory part beyond 255 characters, one whose log path passes 259, and a temp folder
-    // the system could not name.
-    const std::string longDir = temp.folder() + std::string(260, 'd') + "/";
-    const std::string longPath = temp.folder() + std::string(250 - temp.folder().size(), 'p') + "/";
-    for (const std::string& folder : {longDir, longPath, std::string()}) {
-        system->tempFolder = folder;
+    // Folders that exist, so only their lengths can keep the log off: a directory part beyond
+    // 255 characters, and one whose log path passes 259. A short one beside them logs.
+    auto made = [](const std::string& folder) {
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+        return folder;
+    };
+    const std::string longDir =
+        made(temp.folder() + std::string(140, 'd') + "/" + std::string(140, 'd') + "/");
+    const std::string longPath =
+        made(temp.folder() + std::string(250 - temp.folder().size(), 'p') + "/");
+    const std::string shortDir = made(temp.folder() + "short/");
+    const struct {
+        std::string folder;
+        bool logs;
+    } cases[] = {{longDir, false}, {longPath, false}, {std::string(), false}, {shortDir, true}};
+    for (const auto& c : cases) {
+        system->tempFolder = c.folder;
         RecordingFrontEnd front;
         CCorvaneApp app(platform, "corvane");
         app.InitInstance(front);
         EXPECT_EQ(front.dialogRuns, 1);
-        EXPECT_FALSE(LoggingOn());
+        EXPECT_EQ(LoggingOn(), c.logs) << c.folder.size() << " characters: " << c.folder;
     }
 }
 
