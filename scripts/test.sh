@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds every preset and runs every test suite:
 # the Linux suite natively and under AddressSanitizer+UBSan and ThreadSanitizer, and the
-# 32- and 64-bit Windows suites under Wine.
+# 32- and 64-bit Windows suites under Wine, then every fuzz target for a few seconds and the
+# end-to-end harness.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -18,6 +19,9 @@ for preset in linux asan tsan win32 win64; do
     echo "== test $preset"
     ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== fuzz"
+bash scripts/fuzz.sh --seconds 10
 
 echo "== e2e"
 bash tests/e2e/run.sh --build build/linux
