@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <system_error>
 
@@ -43,6 +44,11 @@ public:
         const long long v = std::strtoll(k->second.c_str(), &end, 0);
         if (end == k->second.c_str() || *end != '\0' || errno != 0)
             return std::nullopt; // not a number: treated as absent, as the registry would
+        // The registry holds 32-bit values; a wider one would be cut to its low bits and could
+        // turn 4294967297 into 1: it is no value of this store either.
+        if (v < std::numeric_limits<std::int32_t>::min() ||
+            v > std::numeric_limits<std::uint32_t>::max())
+            return std::nullopt;
         return static_cast<std::uint32_t>(v);
     }
 
