@@ -99,6 +99,9 @@ std::optional<std::string> RefuseMountedTarget(const std::string& drive) {
     }
     if (!target.swaps.empty())
         return drive + " holds swap in use; swapoff it first";
+    if (target.kind == TargetDescription::Kind::RegularFile &&
+        os::linux_os::FileWrittenElsewhere(drive))
+        return drive + " is open for writing in another program; close it there first";
     return std::nullopt;
 }
 #else

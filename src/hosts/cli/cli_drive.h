@@ -39,9 +39,10 @@ std::shared_ptr<CDevice> FindListed(const CDriveState& state, const std::string&
 cli::DriveIdentity IdentifyDrive(os::IDriveSystem& drives, const CDevice* record,
                                  const std::string& name);
 
-// Why a drive must not be tested as it stands (it holds the running system, or a mounted file
-// system), or nothing when it may. Reads only system tables; never opens the drive. On
-// systems without such tables the answer is always nothing.
+// Why a drive must not be tested as it stands (it holds the running system, a mounted file
+// system or swap, or it is an image file that another program has open for writing), or
+// nothing when it may. Reads system tables, and opens an image file for reading only; writes
+// nothing. On systems without such tables the answer is always nothing.
 std::optional<std::string> RefuseMountedTarget(const std::string& drive);
 
 } // namespace corvane

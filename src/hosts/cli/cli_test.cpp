@@ -21,6 +21,15 @@
 namespace corvane {
 namespace {
 
+// A name as a refusal shows it: whole, unless it is too long to be a drive's, when its start
+// and its length say enough.
+std::string ShownName(const std::string& name) {
+    constexpr std::size_t kShown = 64;
+    if (name.size() <= 2 * kShown)
+        return name;
+    return name.substr(0, kShown) + "... (" + std::to_string(name.size()) + " characters)";
+}
+
 std::string JoinedNames(const std::vector<std::string>& names) {
     std::string text;
     for (const std::string& name : names)
@@ -38,7 +47,7 @@ std::optional<cli::DriveIdentity> ChooseDrive(CliDriveSession& session, os::IDri
         return IdentifyDrive(drives, record.get(), drive);
     const os::DriveType type = drives.GetDriveType(drive);
     if (type == os::kDriveNoRootDir || type == os::kDriveUnknown || type == os::kDriveRemote) {
-        why = drive + " is not a drive this machine has (corvane-cli list shows the "
+        why = ShownName(drive) + " is not a drive this machine has (corvane-cli list shows the "
                       "removable ones)";
         return std::nullopt;
     }
@@ -73,7 +82,7 @@ public:
         std::set<std::string> seen;
         for (const std::string& drive : command_.drives) {
             if (!seen.insert(ListedName(drive)).second)
-                return Refuse(drive + " is named more than once");
+                return Refuse(ShownName(drive) + " is named more than once");
             names.push_back(drive);
         }
         if (!command_.yes && !cli::StdinIsTerminal())
@@ -97,6 +106,12 @@ public:
                     why = *refusal;
                     identity.reset();
                 }
+            }
+            // A drive with no sectors is refused before the question, as the window refuses it
+            // before it asks: there is nothing to confirm.
+            if (identity && identity->reportedSize == 0) {
+                why = identity->name + " " + kZeroSectorsText;
+                identity.reset();
             }
             if (!identity)
                 refusals += (refusals.empty() ? "" : "\ncorvane-cli: ") + why;

@@ -1,8 +1,11 @@
 #include "os/linux/linux_target.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 
 #include "os/linux/linux_device_family.h"
@@ -74,6 +77,21 @@ TargetDescription DescribeTarget(const LinuxDriveEnv& env, const std::string& na
                                             mount.fsType, IsSystemMountPoint(mount.mountPoint)});
     target.swaps = SwapsOn(env, members);
     return target;
+}
+
+bool FileWrittenElsewhere(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    // The kernel grants a read lease only while no descriptor anywhere has the file open for
+    // writing; it is given back at once.
+    bool written = false;
+    if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
+        fcntl(fd, F_SETLEASE, F_UNLCK);
+    else
+        written = errno == EAGAIN;
+    close(fd);
+    return written;
 }
 
 } // namespace corvane::os::linux_os

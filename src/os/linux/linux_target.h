@@ -49,4 +49,10 @@ inline constexpr const char* kSystemMountPoints[] = {"/boot", "/boot/efi", "/efi
 TargetDescription DescribeTarget(const std::string& nameOrPath);
 TargetDescription DescribeTarget(const LinuxDriveEnv& env, const std::string& nameOrPath);
 
+// True when another process has the regular file at path open for writing: a test of it would
+// mix its blocks with that process's data. Opens the file for reading only and writes nothing.
+// False when the file cannot be checked (it cannot be opened, or it belongs to another user,
+// whose files no read lease can be taken on).
+bool FileWrittenElsewhere(const std::string& path);
+
 } // namespace corvane::os::linux_os
