@@ -36,6 +36,14 @@ bool NamesMember(const LinuxDriveEnv& env, const std::string& path,
            Contains(members, DevNumber{major(st.st_rdev), minor(st.st_rdev)});
 }
 
+// Whether path is a regular file kept in a file system on one of the members: a swap file
+// there is swap in use on the device.
+bool StoredOnMember(const std::string& path, const std::vector<FamilyMember>& members) {
+    struct stat st {};
+    return !path.empty() && path.front() == '/' && stat(path.c_str(), &st) == 0 &&
+           S_ISREG(st.st_mode) && Contains(members, DevNumber{major(st.st_dev), minor(st.st_dev)});
+}
+
 // The loop devices whose backing file is the image file.
 std::vector<std::string> LoopsBackedBy(const LinuxDriveEnv& env, const std::string& file) {
     std::vector<std::string> dirs;
@@ -123,7 +131,7 @@ std::vector<std::string> SwapsOn(const LinuxDriveEnv& env,
     if (members.empty())
         return found;
     for (std::string& swap : ParseSwaps(ReadWholeFile(env.swapsPath)))
-        if (NamesMember(env, swap, members))
+        if (NamesMember(env, swap, members) || StoredOnMember(swap, members))
             found.push_back(std::move(swap));
     return found;
 }

@@ -30,7 +30,7 @@ struct TargetDescription {
     bool removable = false;           // the whole disk's sysfs "removable" attribute reads 1
     std::vector<std::string> holders; // devices built on it: dm-0, md0, loop devices of a file
     std::vector<TargetMount> mounts;  // every mount of it, its partitions and its holders
-    std::vector<std::string> swaps;   // active swap areas on any of those
+    std::vector<std::string> swaps;   // active swap areas on any of those, or files in them
 
     bool HoldsRoot() const;   // one of the mounts is "/"
     bool HoldsSystem() const; // a system mount, or swap in use
