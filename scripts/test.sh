@@ -19,6 +19,8 @@ for preset in linux asan tsan win32 win64; do
     echo "== test $preset"
     ctest --preset "$preset" -j "$jobs"
 done
+# The counts that the exhaustive suites print: runs of the fault matrix, cases of the tables.
+grep -hE '^(fault matrix|bad input|probe table):' build/linux/Testing/Temporary/LastTest.log || true
 
 echo "== fuzz"
 bash scripts/fuzz.sh --seconds 10
