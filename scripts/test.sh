@@ -28,4 +28,5 @@ bash scripts/fuzz.sh --seconds 10
 echo "== e2e"
 bash tests/e2e/run.sh --build build/linux
 bash tests/e2e/parallel.sh --build build/linux
+bash tests/e2e/probe.sh --build build/linux --no-f3
 bash tests/e2e/refusals.sh --build build/linux
