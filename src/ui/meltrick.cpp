@@ -187,17 +187,19 @@ void CMeltrick::OnSize() {
 }
 
 void CMeltrick::OnClose() {
-    m_RunControl.m_bTestRunning.store(0);
+    // The run flag is cleared with the window marked closed in the same step: a worker that
+    // saw the flag clear before the window was marked would show its abort verdict (and could
+    // launch the formatter) after the close. The worker stops at its next block and shows
+    // nothing of the run after this. Waiting for it here could deadlock a window system whose
+    // worker waits for this thread; the dialog's destruction waits instead, once the host has
+    // dispatched until the worker ended.
+    m_RunControl.RequestClose();
     EnableControl(kIdcStopTest, false);
     EnableControl(kIdcStartTest, true);
     for (int i = m_host.ComboGetCount(kIdcDriveCombo) - 1; i >= 0; --i)
         m_host.ComboDeleteString(kIdcDriveCombo, i);
     m_host.ComboResetContent(kIdcDriveCombo);
     m_DriveState.m_DeviceList.clear();
-    // The worker stops at its next block and shows nothing of the run after this. Waiting for
-    // it here could deadlock a window system whose worker waits for this thread; the dialog's
-    // destruction waits instead, once the host has dispatched until the worker ended.
-    m_RunControl.RequestClose();
     m_host.EndDialog(0);
 }
 

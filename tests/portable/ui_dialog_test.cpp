@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "drives/drive_state.h"
@@ -421,6 +422,16 @@ TEST(MainDialog, ClosingDuringARunStopsItAndShowsNothingAfterwards) {
             std::this_thread::yield();
         release.store(1);
     });
+    // Closing empties the combo after the run flag is clear: give the worker all the time it
+    // needs there to reach its end. It must find the window closed already, and show nothing.
+    bool waited = false;
+    w.host.onComboDelete = [&w, &waited] {
+        if (std::exchange(waited, true))
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (w.dialog->RunControl().WorkerActive() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
     // OnClose only asks the worker to stop: a host whose worker waits for the dialog's thread
     // would deadlock if it waited there. The host waits once the dialog has ended, as here.
     w.dialog->WindowProc(kWmClose, 0, 0);

@@ -63,6 +63,8 @@ public:
     std::function<void(int position)> onProgressPos;
     // Called on the calling thread after a text of a control changed, with the control's id.
     std::function<void(int id, const std::string& text)> onText;
+    // Called on the calling thread, outside the lock, before a combo line is deleted.
+    std::function<void()> onComboDelete;
     std::string caption;
     int captionHeight = 22;
     bool hasSystemMenu = true;
@@ -274,6 +276,8 @@ public:
         events_.push_back("combo add " + line);
     }
     void ComboDeleteString(int, int index) override {
+        if (onComboDelete)
+            onComboDelete();
         std::lock_guard lock(mutex_);
         if (index >= 0 && index < static_cast<int>(combo_.size()))
             combo_.erase(combo_.begin() + index);
