@@ -158,8 +158,14 @@ TEST_F(BayFileFixture, ALineTooLongForTheReaderIsRefusedWhole) {
     // file does not have.
     const std::string comment = "; " + std::string(220, 'x') + " vendor = Injected\n";
     const BayLoad load = Load("[E:]\nsize = 2GB\n" + comment);
+#ifdef _WIN32
+    // The system's profile reader takes a line of any length whole: the comment stays one.
+    ASSERT_TRUE(load.bay) << load.error;
+    EXPECT_NE(load.bay->Drive("E:")->Config().vendor, "Injected");
+#else
     EXPECT_FALSE(load.bay);
     EXPECT_EQ(load.error, path + ":3: line longer than 198 characters");
+#endif
     // The longest line the reader takes whole (198 characters and its end) is one like any other.
     EXPECT_TRUE(Load("[E:]\nsize = 2GB\n; " + std::string(196, 'x') + "\n").bay);
     EXPECT_TRUE(Load("[E:]\nsize = 2GB\n; " + std::string(196, 'x')).bay);

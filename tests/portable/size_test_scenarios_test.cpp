@@ -495,8 +495,10 @@ TEST(RunControl, ClosingTheWindowStopsTheRunAndShowsNothingMore) {
 TEST(RunControl, StopFromAnotherThreadEndsTheRunAtTheNextBlock) {
     // As Ctrl-C and the window press it: from a thread of their own, while the worker writes,
     // with nothing holding the worker.
+    // Whole milliseconds: some systems sleep a shorter wait not at all, and the run would end
+    // before the stopper's first look.
     SimDriveConfig slow = BayDrive("E:", 16'000'000'000);
-    slow.delayMicroseconds = 300;
+    slow.delayMicroseconds = 2000;
     TestRunFixture run({slow});
     std::atomic<bool> pressed{false};
     std::thread stopper([&] {

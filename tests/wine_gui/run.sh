@@ -158,6 +158,16 @@ wait_text() { # ID TEXT-PREFIX SECONDS
     done
 }
 
+wait_checked() { # ID WHAT SECONDS: a posted click is taken in its own time
+    local deadline=$((SECONDS + $3))
+    while :; do
+        send checked "$1" || return 1
+        [ "$reply" = 1 ] && return 0
+        [ $SECONDS -ge $deadline ] && { fail "$2: wanted '1', got '$reply'"; return 1; }
+        sleep 0.2
+    done
+}
+
 # The driver writes a line break inside a text as \n.
 confirm_text='This test will destroy or corrupt data on the media.\n\nWhen complete you will be given the option to reformat it.'
 genuine_text='Test Complete. No errors found.\n\nSize seems to be genuine.\n\nThis disk will now need reformatting.  Do you want to launch Micrsoft format?'
@@ -309,7 +319,7 @@ case_name=close-during-full
 send select 1569 2
 wait_text 1583 "G:" 10
 send click 1661
-send checked 1661; expect "Full Test checked" 1 "$reply"
+wait_checked 1661 "Full Test checked" 10
 send click 1584
 send box 10000; send answer 6
 wait_text 1225 "Writing Sector" 10

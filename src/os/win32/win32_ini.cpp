@@ -78,6 +78,7 @@ struct FileKey {
 struct FileScan {
     std::vector<FileKey> keys;
     std::vector<std::string> blocks; // the name of each block, blocks[0] = "" (no section)
+    std::vector<IniSection> headers; // every section line, repeats included
     int errorLine = 0;               // the first line that is neither key, section nor comment
 };
 
@@ -97,6 +98,7 @@ FileScan ScanLines(std::istream& in) {
             const std::size_t close = trimmed.find(']');
             if (close != std::string::npos) {
                 scan.blocks.push_back(Trim(std::string_view(trimmed).substr(1, close - 1)));
+                scan.headers.push_back(IniSection{scan.blocks.back(), line});
                 continue;
             }
         } else if (const std::size_t eq = trimmed.find('='); eq != std::string::npos) {
@@ -191,6 +193,7 @@ IniParseResult ReadIniFile(const std::string& path) {
                          const int lb = b.line == 0 ? INT_MAX : b.line;
                          return la < lb;
                      });
+    doc.headers = scan.headers;
     result.errorLine = scan.errorLine;
     result.ok = scan.errorLine == 0;
     return result;
