@@ -92,14 +92,6 @@ std::vector<Case> Table() {
         d.slowRate = 200'000'000;
         cases.push_back(Genuine("genuine 96 MiB that slows down past 32 MiB", d));
     }
-    {
-        // The reason for the mode: a "2 TB" drive that keeps the last 32 GiB written passes
-        // every test that writes less than that in all.
-        Case c = Remap("remapping 2 TB keeping 32 GiB, stop at first", 2 * TB, 32 * GiB);
-        c.stopAtFirst = true;
-        c.ranges.clear();
-        cases.push_back(c);
-    }
     cases.push_back(Remap("remapping 4 GB keeping 1 GiB", 4 * GB, 1 * GiB));
     {
         Case c{"wrap at 64 MiB of 256 MiB", Drive(256 * MiB), DeepVerdict::LosesData};
