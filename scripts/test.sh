@@ -26,3 +26,4 @@ bash scripts/fuzz.sh --seconds 10
 echo "== e2e"
 bash tests/e2e/run.sh --build build/linux
 bash tests/e2e/parallel.sh --build build/linux
+bash tests/e2e/deep.sh --build build/linux
