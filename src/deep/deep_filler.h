@@ -3,15 +3,18 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "deep/deep_blocks.h"
 #include "os/aligned_buffer.h"
 
 namespace corvane::deep {
 
-// Two transfer buffers and a thread that seals blocks into one of them while the device writes
+// Two transfer buffers and threads that seal blocks into one of them while the device writes
 // the other: the cipher's work overlaps the device's, so the write pass goes at the device's
-// speed as long as sealing is faster than the device.
+// speed as long as sealing is faster than the device. A buffer is sealed in parts by one thread
+// a processor (at most four), so a fast device is not held up by one core, nor by a machine
+// whose other work takes its share of each core.
 class DeepFiller {
 public:
     DeepFiller(const IDeepBlocks& blocks, std::size_t bufferBytes);
@@ -31,7 +34,9 @@ private:
     struct Job {
         std::uint64_t first = 0;
         std::uint32_t count = 0;
-        bool pending = false;
+        std::uint64_t order = 0; // jobs asked for earlier are sealed first
+        std::uint32_t taken = 0; // parts handed to a thread
+        std::uint32_t left = 0;  // parts not yet sealed; 0: the buffer is ready
     };
     void Work();
 
@@ -40,8 +45,10 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     Job jobs_[2];
+    std::uint32_t parts_ = 1;
+    std::uint64_t asked_ = 0;
     bool quit_ = false;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 } // namespace corvane::deep
