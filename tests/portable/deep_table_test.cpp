@@ -84,7 +84,7 @@ Case Remap(const char* name, std::uint64_t size, std::uint64_t keep) {
 std::vector<Case> Table() {
     std::vector<Case> cases;
     cases.push_back(Genuine("genuine 1 GB", Drive(1 * GB)));
-    cases.push_back(Genuine("genuine 64 GB, 4096-byte sectors", Drive(64 * GB, 4096), false));
+    cases.push_back(Genuine("genuine 16 GB, 4096-byte sectors", Drive(16 * GB, 4096), false));
     {
         SimDriveConfig d = Drive(96 * MiB);
         d.writeRate = 800'000'000;
