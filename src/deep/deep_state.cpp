@@ -155,10 +155,10 @@ std::optional<DeepRunState> ParseDeepState(const std::string& text, std::string&
         why = "the state file is damaged";
         return std::nullopt;
     }
-    s.drive = DeepDrive{values["drive"],
-                        values["vendor"],
-                        values["product"],
-                        values["revision"],
+    s.drive = DeepDrive{OneLine(values["drive"]),
+                        OneLine(values["vendor"]),
+                        OneLine(values["product"]),
+                        OneLine(values["revision"]),
                         bytes,
                         static_cast<std::uint32_t>(sector)};
     r.verdict = DeepVerdict::Stopped;

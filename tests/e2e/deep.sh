@@ -38,7 +38,7 @@ cases=(
     "genuine-2GiB|--size 2GiB|genuine|Largest good prefix: 2146795520 bytes (2.00 GiB)|dd|"
     "genuine-1GiB-at-150MB/s|--size 1GiB --write-rate 150MB|genuine||dd|"
     "slows-down-past-512MiB-of-1GiB|--size 1GiB --write-rate 400MB --slow-after 512MiB --slow-rate 100MB|genuine|||"
-    "remap-3GB-keeping-1GiB|--size 3GB --remap 1GiB|loses data|Bad range: bytes 0 to 1920258047 (1.79 GB): lost||"
+    "remap-3GB-keeping-1GiB|--size 3GB --remap 1GiB|loses data|Good: 1073741824 bytes (1.00 GiB), lost: 1920258048 bytes (1.79 GiB), damaged (unreadable): 0 bytes (0.00 MiB)||"
     "limbo-past-1GiB-of-2GiB|--size 2GiB --real 1GiB --beyond zeros|loses data|Largest good prefix: 1073741824 bytes (1.00 GiB)||resume"
     "wrap-512MiB-of-2GB|--size 2GB --real 512MiB --beyond wrap|loses data|Bad range: bytes 0 to 1461870591 (1.36 GB): alias||"
 )
