@@ -1,6 +1,6 @@
 #include "deep/deep_blocks.h"
 
-#include <algorithm>
+#include <cstring>
 
 namespace corvane::deep {
 
@@ -42,10 +42,10 @@ DeepClass ClassifyDeepBlock(const IDeepBlocks& blocks, const std::uint8_t* data,
             return DeepClass::Alias;
         return block->sequence == address ? DeepClass::Good : DeepClass::Foreign;
     }
+    // Every byte equal to the one before it: one comparison of the block with itself shifted.
     const std::uint8_t first = data[0];
     const bool blank =
-        (first == 0x00 || first == 0xFF) &&
-        std::all_of(data, data + kDeepBlockBytes, [first](std::uint8_t b) { return b == first; });
+        (first == 0x00 || first == 0xFF) && std::memcmp(data, data + 1, kDeepBlockBytes - 1) == 0;
     return blank ? DeepClass::Lost : DeepClass::Foreign;
 }
 
