@@ -179,22 +179,29 @@ run_f3() {
 }
 
 # A bare dd over the whole of a fresh device of the same kind, of random bytes like the deep
-# test's (fakeflash keeps zeros in a few bytes, which would flatter dd).
-run_dd() {
-    local name=$1 args=$2 bytes out
+# test's (fakeflash keeps zeros in a few bytes, which would flatter dd). It runs before and after
+# the deep test, and the deep test's write pass is set against the mean of the two, so that a
+# change in what else the machine is doing weighs on both alike.
+run_dd() { # NAME ARGS: appends dd's rate in MB/s to cell[NAME,ddrates]
+    local name=$1 args=$2 bytes out secs
     # shellcheck disable=SC2086
-    attach 512 $args || { detach; cell[$name,dd]="-|-"; return; }
+    attach 512 $args || { detach; return; }
     bytes=$(blockdev --getsize64 "$cur_loop")
-    head -c "$bytes" /dev/urandom >"$work/random.bin"
+    [ -f "$work/random.bin" ] || head -c "$bytes" /dev/urandom >"$work/random.bin"
     out=$(dd if="$work/random.bin" of="$cur_loop" oflag=direct bs=4M 2>&1)
     detach
-    rm -f "$work/random.bin"
-    local secs rate ratio
     secs=$(sed -nE 's/.* copied, ([0-9.]+) s.*/\1/p' <<<"$out")
-    rate=$(awk -v b="$bytes" -v s="$secs" 'BEGIN { printf "%.1f", b / s / 1e6 }')
-    ratio=$(awk -v d="${cell[$name,rate]}" -v r="$rate" 'BEGIN { printf "%.2f", d / r }')
-    echo "e2e: $name dd oflag=direct bs=4M: $rate MB/s; the deep test's write pass ${cell[$name,rate]} MB/s, ratio $ratio"
-    cell[$name,dd]="$rate MB/s|${cell[$name,rate]} MB/s|$ratio"
+    cell[$name,ddrates]+=" $(awk -v b="$bytes" -v s="$secs" 'BEGIN { printf "%.1f", b / s / 1e6 }')"
+}
+
+dd_ratio() {
+    local name=$1 rates=${cell[$1,ddrates]:-} mean ratio
+    rm -f "$work/random.bin"
+    if [ -z "$rates" ]; then cell[$name,dd]="-|-|-"; return; fi
+    mean=$(awk '{ s = 0; for (i = 1; i <= NF; i++) s += $i; printf "%.1f", s / NF }' <<<"$rates")
+    ratio=$(awk -v d="${cell[$name,rate]}" -v r="$mean" 'BEGIN { printf "%.2f", d / r }')
+    echo "e2e: $name dd oflag=direct bs=4M:$rates MB/s (mean $mean); the deep test's write pass ${cell[$name,rate]} MB/s, ratio $ratio"
+    cell[$name,dd]="$mean MB/s|${cell[$name,rate]} MB/s|$ratio"
 }
 
 selected() {
@@ -209,15 +216,21 @@ for c in "${cases[@]}"; do
     IFS='|' read -r name args want line dd resume <<<"$c"
     selected "$name" || continue
     ran+=("$name")
+    [ "$dd" = dd ] && run_dd "$name" "$args"
     run_deep "$name" "$args" "$want" "$line"
     [ "$resume" = resume ] && run_resume "$name" "$args"
-    if [ "$dd" = dd ]; then run_dd "$name" "$args"; else cell[$name,dd]="-|-|-"; fi
+    if [ "$dd" = dd ]; then
+        run_dd "$name" "$args"
+        dd_ratio "$name"
+    else
+        cell[$name,dd]="-|-|-"
+    fi
     run_f3 "$name" "$args"
 done
 [ ${#ran[@]} -gt 0 ] || { echo "e2e: no case is named ${only[*]} (see --list)" >&2; exit 2; }
 
 echo
-echo "| Case | deep verdict | deep time | deep written | first loss seen after writing | --stop-at-first time | --stop-at-first written | f3write + f3read verdict | f3 time | f3 written | dd bs=4M | deep write pass | ratio |"
+echo "| Case | deep verdict | deep time | deep written | first loss seen after writing | --stop-at-first time | --stop-at-first written | f3write + f3read verdict | f3 time | f3 written | dd bs=4M, before and after | deep write pass | ratio |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 for name in "${ran[@]}"; do
     echo "| $name | ${cell[$name,d]//|/ | } | ${cell[$name,s]//|/ | } | ${cell[$name,f3]//|/ | } | ${cell[$name,dd]//|/ | } |"
