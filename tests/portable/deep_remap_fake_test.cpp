@@ -14,6 +14,7 @@
 #include "os/sim/sim_system.h"
 #include "probe/probe_engine.h"
 #include "support/pattern_deep_blocks.h"
+#include "support/sanitizers.h"
 
 namespace corvane {
 namespace {
@@ -51,6 +52,9 @@ cli::DriveReport RunMode(int mode) {
 }
 
 TEST(RemappingFake, PassesTheQuickAndFullTestsAndTheProbe) {
+    if (testing::kThreadSanitizer)
+        GTEST_SKIP() << "the Full Test of 2 TB moves 1.9 million blocks; run by the native and "
+                        "AddressSanitizer builds";
     for (const int mode : {0, kFullTestMode}) {
         const cli::DriveReport r = RunMode(mode);
         std::printf("  %s Test: %s, %llu blocks written\n", mode == 0 ? "Quick" : "Full",
@@ -68,6 +72,8 @@ TEST(RemappingFake, PassesTheQuickAndFullTestsAndTheProbe) {
 }
 
 TEST(RemappingFake, IsFoundByTheDeepTestAfterAboutWhatItKeeps) {
+    if (testing::kThreadSanitizer)
+        GTEST_SKIP() << "writes 32 GiB; run by the native and AddressSanitizer builds";
     os::sim::SimDriveBay bay({RemappingFake()});
     auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
     ASSERT_TRUE(volume);

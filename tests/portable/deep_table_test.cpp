@@ -16,6 +16,7 @@
 #include "deep/deep_transfer_size.h"
 #include "os/sim/sim_bay.h"
 #include "support/pattern_deep_blocks.h"
+#include "support/sanitizers.h"
 
 namespace corvane::deep {
 namespace {
@@ -63,6 +64,8 @@ struct Case {
     std::vector<BlockRange> ranges = {};
     // Where the first loss must be seen: the bytes written by then, from and to.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> lossWithin = std::nullopt;
+    // Moves tens of gigabytes: skipped under ThreadSanitizer (support/sanitizers.h).
+    bool heavy = false;
 };
 
 Case Genuine(const char* name, SimDriveConfig d, bool keyed = true) {
@@ -83,8 +86,13 @@ Case Remap(const char* name, std::uint64_t size, std::uint64_t keep) {
 
 std::vector<Case> Table() {
     std::vector<Case> cases;
-    cases.push_back(Genuine("genuine 1 GB", Drive(1 * GB)));
-    cases.push_back(Genuine("genuine 16 GB, 4096-byte sectors", Drive(16 * GB, 4096), false));
+    cases.push_back(Genuine("genuine 1 GB", Drive(1 * GB), false));
+    {
+        Case c = Genuine("genuine 16 GB, 4096-byte sectors", Drive(16 * GB, 4096), false);
+        c.heavy = true;
+        cases.push_back(c);
+    }
+    cases.push_back(Genuine("genuine 48 MiB, keyed blocks", Drive(48 * MiB)));
     {
         SimDriveConfig d = Drive(96 * MiB);
         d.writeRate = 800'000'000;
@@ -92,14 +100,14 @@ std::vector<Case> Table() {
         d.slowRate = 200'000'000;
         cases.push_back(Genuine("genuine 96 MiB that slows down past 32 MiB", d));
     }
-    cases.push_back(Remap("remapping 4 GB keeping 1 GiB", 4 * GB, 1 * GiB));
+    cases.push_back(Remap("remapping 2 GB keeping 512 MiB", 2 * GB, 512 * MiB));
     {
-        Case c{"wrap at 64 MiB of 256 MiB", Drive(256 * MiB), DeepVerdict::LosesData};
-        c.drive.real = 64 * MiB;
+        Case c{"wrap at 32 MiB of 128 MiB", Drive(128 * MiB), DeepVerdict::LosesData};
+        c.drive.real = 32 * MiB;
         c.drive.beyond = Beyond::Wrap;
-        // The last 64 MiB written are what the drive holds, at every address modulo 64 MiB.
-        c.ranges = {BlockRange{0, 192 * MiB / kBlock, DeepClass::Alias}};
-        c.lossWithin = std::pair{64 * MiB, 96 * MiB};
+        // The last 32 MiB written are what the drive holds, at every address modulo 32 MiB.
+        c.ranges = {BlockRange{0, 96 * MiB / kBlock, DeepClass::Alias}};
+        c.lossWithin = std::pair{32 * MiB, 64 * MiB};
         cases.push_back(c);
     }
     {
@@ -153,6 +161,8 @@ class DeepTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DeepTable, FindsEveryLoss) {
     const Case& c = GetParam();
+    if (c.heavy && testing::kThreadSanitizer)
+        GTEST_SKIP() << "moves tens of gigabytes; run by the native and AddressSanitizer builds";
     SimDriveBay bay({c.drive});
     auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
     ASSERT_TRUE(volume);
