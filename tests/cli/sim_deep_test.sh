@@ -65,7 +65,12 @@ fi
 # Ctrl-C halfway through the write pass: exit 2, the state kept for the user alone.
 CORVANE_SIM=$bay "$cli" test F: --deep --yes </dev/null >"$TMPDIR/stop.out" 2>&1 &
 pid=$!
-sleep 1
+# Ctrl-C at the confirmation would cancel the run: it is sent once the writing has begun.
+for _ in $(seq 200); do
+    grep -qxF "Are you sure you want to continue? [Yes]" "$TMPDIR/stop.out" && break
+    sleep 0.05
+done
+sleep 0.7
 kill -INT "$pid"
 wait "$pid"
 got=$?
