@@ -8,7 +8,7 @@ DeepFiller::DeepFiller(const IDeepBlocks& blocks, std::size_t bufferBytes)
     : blocks_(blocks), buffers_{os::AlignedBuffer(bufferBytes), os::AlignedBuffer(bufferBytes)} {
     if (!Ready())
         return;
-    parts_ = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    parts_ = std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1;
     for (std::uint32_t i = 0; i < parts_; ++i)
         threads_.emplace_back([this] { Work(); });
 }

@@ -13,8 +13,8 @@ namespace corvane::deep {
 // Two transfer buffers and threads that seal blocks into one of them while the device writes
 // the other: the cipher's work overlaps the device's, so the write pass goes at the device's
 // speed as long as sealing is faster than the device. A buffer is sealed in parts by one thread
-// a processor (at most four), so a fast device is not held up by one core, nor by a machine
-// whose other work takes its share of each core.
+// for each processor but one (one to four threads): the processor left over keeps the thread
+// that issues the writes, and the system's work for the device, from waiting for a core.
 class DeepFiller {
 public:
     DeepFiller(const IDeepBlocks& blocks, std::size_t bufferBytes);

@@ -10,7 +10,7 @@ namespace {
 constexpr double kTimedSeconds = 0.4;
 constexpr std::uint64_t kLeastBytes = 8u << 20;
 constexpr std::uint64_t kMostBytes = 256u << 20;
-constexpr double kWithin = 0.95;
+constexpr double kWithin = 0.98;
 
 } // namespace
 

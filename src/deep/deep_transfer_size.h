@@ -6,7 +6,7 @@ namespace corvane::deep {
 
 // Chooses the size of the write pass's transfers by measuring the device in the first seconds:
 // each candidate size (1, 2, 4 and 8 MiB) writes in turn until it has taken long enough to
-// time, and the smallest size within 5% of the fastest wins. Smaller transfers keep the
+// time, and the smallest size within 2% of the fastest wins. Smaller transfers keep the
 // samples and a stop prompt; larger ones reach the device's speed on drives that need them.
 class TransferSizer {
 public:

@@ -86,7 +86,7 @@ deep_run() { # ARGS...: runs the deep test on the current device; sets out, rc, 
 }
 
 run_deep() {
-    local name=$1 args=$2 want=$3 line=$4 verdict written rate loss status=PASS
+    local name=$1 args=$2 want=$3 line=$4 verdict written rate loss transfer status=PASS
     # shellcheck disable=SC2086
     attach 512 $args || { detach; failures=$((failures + 1)); cell[$name,d]="setup failed|-|-|-"; return; }
     deep_run
@@ -95,12 +95,13 @@ run_deep() {
     verdict=$(sed -n 's/^Verdict: //p' <<<"$out")
     written=$(sed -nE 's/^Blocks of 4 KiB written: ([0-9]+) .*/\1/p' <<<"$out")
     rate=$(sed -nE 's/^Write pass: [^,]*, ([0-9.]+) MB\/s.*/\1/p' <<<"$out")
+    transfer=$(sed -nE 's/.* in transfers of ([0-9]+) KiB.*/\1/p' <<<"$out")
     loss=$(sed -nE 's/^First loss seen after writing: ([0-9]+) bytes.*/\1/p' <<<"$out")
     if [ "$verdict" != "$want" ] || { [ -n "$line" ] && ! grep -qxF -- "$line" <<<"$out"; }; then
         status=FAIL
         failures=$((failures + 1))
     fi
-    echo "e2e: $status $name deep: exit $rc, $verdict, $(gib $((${written:-0} * 4096))) written, write pass ${rate:-?} MB/s, ${secs} s"
+    echo "e2e: $status $name deep: exit $rc, $verdict, $(gib $((${written:-0} * 4096))) written, write pass ${rate:-?} MB/s in transfers of ${transfer:-?} KiB, ${secs} s"
     [ "$status" = FAIL ] && { echo "e2e:   expected '$want' and '$line'; the output:"; sed 's/^/e2e:   | /' <<<"$out"; }
     cell[$name,d]="${verdict:-none}$([ "$status" = FAIL ] && echo " (UNEXPECTED)")|$secs s|$(gib $((${written:-0} * 4096)))|$([ -n "$loss" ] && gib "$loss" || echo -)"
     cell[$name,rate]=${rate:-0}
