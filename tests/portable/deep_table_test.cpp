@@ -99,7 +99,7 @@ std::vector<Case> Table() {
         d.writeRate = 800'000'000;
         d.slowAfter = 32 * MiB;
         d.slowRate = 200'000'000;
-        cases.push_back(Genuine("genuine 96 MiB that slows down past 32 MiB", d));
+        cases.push_back(Genuine("genuine 96 MiB that slows down past 32 MiB", d, false));
     }
     cases.push_back(Remap("remapping 2 GB keeping 512 MiB", 2 * GB, 512 * MiB));
     {
