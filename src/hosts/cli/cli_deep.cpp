@@ -287,6 +287,9 @@ std::string DeepReportText(const std::string& drive, const DeepResult& r) {
     std::string text = "Deep test of " + drive + "\n";
     text += "Drive size: " + Bytes(r.driveBytes) + ", sectors of " + std::to_string(r.sectorSize) +
             " bytes, " + std::to_string(r.blocks) + " blocks of 4 KiB\n";
+    if (const std::uint64_t tail = r.driveBytes - r.blocks * kDeepBlockBytes; tail != 0)
+        text += "Left out: the last " + std::to_string(tail) +
+                " bytes of the drive, less than a block of 4 KiB\n";
     text += std::string("Verdict: ") + deep::DeepVerdictName(r.verdict) + "\n";
     if (!r.detail.empty())
         text += "Why: " + r.detail + "\n";
