@@ -17,6 +17,8 @@ cases=(
     "test --f|--full --format"
     "test --q|--quiet"
     "test --p|--probe"
+    "test --d|--deep"
+    "test --r|--resume"
     "list --|--json --help"
     "info --j|--json"
     "info |E: F: G: H:"

@@ -1,6 +1,7 @@
 // The terminal's own words: counts, times, the status line's width and the closing line.
 #include <gtest/gtest.h>
 
+#include "hosts/cli/cli_deep.h"
 #include "hosts/cli/cli_format_hint.h"
 #include "hosts/cli/cli_texts.h"
 
@@ -34,6 +35,20 @@ TEST(CliTexts, StatusLineFromBlocksDoneFitsTheTerminal) {
     f.drive = std::string(100, 'x');
     for (int columns : {20, 80, 120})
         EXPECT_EQ(StatusLineText(f, columns).size(), static_cast<std::size_t>(columns - 1));
+}
+
+// The deep test's time left: during the write pass, the rest of it and a whole verify pass.
+TEST(CliTexts, DeepStatusLineCountsTheVerifyPassStillToCome) {
+    using deep::DeepPass;
+    // Half of 250,000 blocks written at 10 MB/s: 51.2 s to write, then 102.4 s to read.
+    EXPECT_EQ(DeepStatusText("sdb", DeepPass::Write, 250'000, 125'000, 0, 10e6, 10e6, 51, 120),
+              "sdb  deep write pass 50%  10.0 MB/s  488.28 MB written  0:51 elapsed  2:33 left");
+    // A quarter read back at 20 MB/s: 768 MB left, 38.4 s.
+    EXPECT_EQ(
+        DeepStatusText("sdb", DeepPass::Verify, 250'000, 250'000, 62'500, 20e6, 10e6, 120, 120),
+        "sdb  deep verify pass 25%  20.0 MB/s  976.56 MB written  2:00 elapsed  0:38 left");
+    EXPECT_EQ(DeepStatusText(std::string(100, 'x'), DeepPass::Write, 10, 1, 0, 0, 0, 1, 40).size(),
+              39u);
 }
 
 TEST(CliTexts, TheClosingLineSaysWhatHappened) {

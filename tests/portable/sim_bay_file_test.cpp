@@ -90,8 +90,14 @@ TEST_F(BayFileFixture, BadValuesNameTheFileTheLineAndTheKey) {
          "product, revision, peripheral, inquiry, type, bus, "
          "sector, size, geometry, real, beyond, free, content, cache, cache_policy, "
          "cache_scope, period, read_errors, write_errors, short_transfers, vanish_after, "
-         "delay_us, lock, "
+         "delay_us, remap, remap_lost, write_rate, slow_after, slow_rate, lock, "
          "geometry_query)"},
+        {"[E:]\nsize = 1GB\nremap_lost = stale\n",
+         "3: key 'remap_lost': needs remap: what a remapping drive reads where it lost the data"},
+        {"[E:]\nsize = 1GB\nremap = 1000\n",
+         "3: key 'remap': 1000 bytes is not a whole number of 512-byte sectors above 0"},
+        {"[E:]\nsize = 1GB\nslow_after = 1GiB\n",
+         "3: key 'slow_after': slow_after and slow_rate go together, with a rate above 0"},
         {"[E:]\nsector = abc\n", "2: key 'sector': 'abc' is not a power of two from 512 to 65536"},
         {"[E:]\nsector = 1000\n",
          "2: key 'sector': '1000' is not a power of two from 512 to 65536"},

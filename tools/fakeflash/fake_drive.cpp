@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace corvane::fakeflash {
 
@@ -9,6 +11,8 @@ FakeDrive::FakeDrive(const DriveModel& model, std::unique_ptr<BlockStore> store)
     : model_(model), period_(model.wrap != 0 ? model.wrap : model.real), store_(std::move(store)) {
     if (model_.cacheUnits != 0)
         cache_.emplace(model_.cacheUnits, model_.cachePolicy);
+    if (model_.remap != 0)
+        remap_.emplace(model_.remap / 512);
 }
 
 namespace {
@@ -72,6 +76,13 @@ long FakeDrive::Read(std::uint64_t offset, std::span<std::uint8_t> out) {
         }
         pos += n;
     }
+    if (remap_)
+        remap_->Runs(offset / kSector, length / kSector,
+                     [&](std::uint64_t at, std::uint64_t count, bool lost) {
+                         if (lost)
+                             std::fill_n(out.data() + at * kSector, count * kSector,
+                                         std::uint8_t{0});
+                     });
     if (cache_)
         cache_->Overlay(offset, out.first(static_cast<std::size_t>(length)));
     return static_cast<long>(length);
@@ -113,6 +124,15 @@ long FakeDrive::Write(std::uint64_t offset, std::span<const std::uint8_t> data) 
     }
     if (cache_ && !model_.cacheLostOnly)
         cache_->Write(offset, data.first(length));
+    if (remap_)
+        remap_->Wrote(offset / kSector, length / kSector);
+    // The medium's own pace: the time these bytes take at the rate of the moment.
+    const std::uint64_t rate = model_.slowAfter != 0 && bytesWritten_ >= model_.slowAfter
+                                   ? model_.slowRate
+                                   : model_.writeRate;
+    bytesWritten_ += length;
+    if (rate != 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(length * 1'000'000 / rate));
     return static_cast<long>(length);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "block_store.h"
+#include "os/sim/sim_remap_log.h"
 #include "write_cache.h"
 
 namespace corvane::fakeflash {
@@ -36,6 +37,14 @@ struct DriveModel {
     WriteCache::Policy cachePolicy = WriteCache::Policy::Fifo;
     // The cache keeps only the writes the medium does not store (dropped past the real size).
     bool cacheLostOnly = false;
+    // Keeps only the most recent this many bytes written, wherever they were written (a
+    // remapping fake); 0 for none. Older data reads as zeros.
+    std::uint64_t remap = 0;
+    // Writes move at this many bytes a second (0: as fast as the machine), and at slowRate
+    // once slowAfter bytes were written in all (0: never): a drive that slows down as it fills.
+    std::uint64_t writeRate = 0;
+    std::uint64_t slowAfter = 0;
+    std::uint64_t slowRate = 0;
 };
 
 // A drive that reports `size` bytes and behaves past `real` as its model says. Safe to call
@@ -73,6 +82,8 @@ private:
     std::uint64_t period_;
     std::unique_ptr<BlockStore> store_;
     std::optional<WriteCache> cache_;
+    std::optional<os::sim::RemapLog> remap_;
+    std::uint64_t bytesWritten_ = 0;
     mutable std::mutex mutex_;
 };
 

@@ -40,6 +40,11 @@ Drive:
   --cache-scope S      all (default): the cache keeps every write; lost: only the writes
                        past the real capacity that the medium drops
   --store FILE         keep the real medium in a sparse FILE instead of memory
+  --remap SIZE         keep only the most recent SIZE bytes written, wherever they were
+                       written (a remapping fake); older data reads as zeros
+  --write-rate RATE    writes take their bytes at RATE bytes a second (a size: 40MB)
+  --slow-after SIZE    once SIZE bytes were written in all, writes go at --slow-rate
+  --slow-rate RATE     the rate past --slow-after (a drive that slows down as it fills)
 
 Mount:
   -f, --foreground     stay in the foreground (default: become a daemon once mounted)
@@ -92,7 +97,7 @@ ParsedOptions ParseFakeOptions(const std::vector<std::string>& args) {
         }
 
     FakeOptions o;
-    std::optional<std::uint64_t> size, real, wrap;
+    std::optional<std::uint64_t> size, real, wrap, remap, writeRate, slowAfter, slowRate;
     bool beyondGiven = false;
     bool contentGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -135,6 +140,14 @@ ParsedOptions ParseFakeOptions(const std::vector<std::string>& args) {
             auto& into = name == "--size" ? size : name == "--real" ? real : wrap;
             if (!takeSize(into, error))
                 return Fail(error);
+        } else if (name == "--remap" || name == "--write-rate" || name == "--slow-after" ||
+                   name == "--slow-rate") {
+            auto& into = name == "--remap"        ? remap
+                         : name == "--write-rate" ? writeRate
+                         : name == "--slow-after" ? slowAfter
+                                                  : slowRate;
+            if (!takeSize(into, error))
+                return Fail(error);
         } else if (name == "--beyond") {
             if (!takeValue())
                 return Fail("--beyond needs a mode: wrap, zeros, drop, stale, error or read-error");
@@ -160,7 +173,8 @@ ParsedOptions ParseFakeOptions(const std::vector<std::string>& args) {
                 if (!ParseSize(item, at, error))
                     return Fail("--short-at: " + error);
                 if (at % 512 != 0)
-                    return Fail("--short-at: '" + item + "' is not a whole number of 512-byte "
+                    return Fail("--short-at: '" + item +
+                                "' is not a whole number of 512-byte "
                                 "sectors");
                 o.model.shortAt.push_back(at);
                 from = comma + 1;
@@ -236,6 +250,18 @@ ParsedOptions ParseFakeOptions(const std::vector<std::string>& args) {
     if ((o.model.beyond == Beyond::Wrap || o.model.beyond == Beyond::Stale) && o.model.wrap == 0 &&
         o.model.real == 0)
         return Fail("--real 0 leaves nothing to alias onto: give --wrap or another --beyond");
+
+    if (remap) {
+        if (*remap == 0 || *remap % 512 != 0)
+            return Fail("--remap must be a multiple of 512 bytes above 0");
+        o.model.remap = *remap;
+    }
+    if (slowAfter.has_value() != slowRate.has_value() || (slowRate && *slowRate == 0) ||
+        (slowAfter && *slowAfter == 0))
+        return Fail("--slow-after and --slow-rate go together, both above 0");
+    o.model.writeRate = writeRate.value_or(0);
+    o.model.slowAfter = slowAfter.value_or(0);
+    o.model.slowRate = slowRate.value_or(0);
 
     ParsedOptions result;
     result.ok = true;

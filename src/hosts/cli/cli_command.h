@@ -29,6 +29,11 @@ struct CliCommand {
     // its flushes empty.
     bool probe = false;
     std::uint64_t cacheLimitBytes = probe::kDefaultCacheLimitBytes;
+    // test --deep: every block written and read back; ended at the first loss, or going on
+    // with a stopped run of the same drive.
+    bool deep = false;
+    bool stopAtFirst = false;
+    bool resume = false;
 };
 
 } // namespace corvane

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -10,6 +11,10 @@ namespace corvane::cli {
 // How status lines show: redrawn in place on a terminal, as plain lines elsewhere, or not
 // at all.
 enum class StatusLine { Terminal, Plain, Off };
+
+// How often a running drive's status line is redrawn on a terminal, and printed elsewhere.
+inline constexpr std::chrono::milliseconds kTerminalPeriod{100};
+inline constexpr std::chrono::seconds kPlainPeriod{5};
 
 // The output of a test of one or more drives, shared by their workers: every message is
 // printed whole (each line prefixed with its drive's name when several drives run), never

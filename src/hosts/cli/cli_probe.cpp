@@ -155,7 +155,7 @@ std::string ProbeReportText(const std::string& drive, const probe::ProbeResult& 
 std::string ProbeLimitsText() {
     return "The probe cannot see: a write cache larger than the limit assumed; a drive that keeps "
            "the most recent writes at any address, which only a write over the whole drive "
-           "exposes (the Full Test).";
+           "exposes (corvane-cli test --deep).";
 }
 
 std::string SampleLimitsText(int mode, const std::string& drive) {

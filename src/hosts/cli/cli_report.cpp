@@ -92,6 +92,39 @@ int ExitCodeOf(const probe::ProbeResult& result) {
     return kExitNoTest;
 }
 
+Verdict VerdictOf(const deep::DeepResult& result) {
+    using deep::DeepVerdict;
+    switch (result.verdict) {
+    case DeepVerdict::Genuine:
+        return Verdict::Genuine;
+    case DeepVerdict::LosesData:
+        return Verdict::Fake;
+    case DeepVerdict::IoErrors:
+    case DeepVerdict::Gone:
+        return Verdict::Faulty;
+    case DeepVerdict::Stopped:
+        return Verdict::Stopped;
+    case DeepVerdict::Refused:
+        break;
+    }
+    return Verdict::NotTested;
+}
+
+int ExitCodeOf(const deep::DeepResult& result) {
+    switch (VerdictOf(result)) {
+    case Verdict::Genuine:
+        return kExitGenuine;
+    case Verdict::Fake:
+    case Verdict::Faulty:
+        return kExitFailure;
+    case Verdict::Stopped:
+        return kExitStopped;
+    case Verdict::NotTested:
+        break;
+    }
+    return kExitNoTest;
+}
+
 std::string ModelText(const DriveIdentity& identity) {
     std::string text = identity.vendor;
     if (!identity.product.empty())
@@ -100,6 +133,8 @@ std::string ModelText(const DriveIdentity& identity) {
 }
 
 Verdict DriveReport::verdict() const {
+    if (deep)
+        return VerdictOf(*deep);
     if (probe)
         return VerdictOf(*probe);
     return VerdictOf(outcome,
@@ -107,10 +142,14 @@ Verdict DriveReport::verdict() const {
 }
 
 int DriveReport::exitCode() const {
+    if (deep)
+        return ExitCodeOf(*deep);
     return probe ? ExitCodeOf(*probe) : ExitCodeOf(outcome);
 }
 
 bool DriveReport::ran() const {
+    if (deep)
+        return deep->verdict != deep::DeepVerdict::Refused;
     return probe ? probe->verdict != probe::ProbeVerdict::Refused : outcome.has_value();
 }
 
@@ -119,6 +158,8 @@ const char* ModeName(int mode) {
 }
 
 const char* ModeName(const DriveReport& report) {
+    if (report.deep)
+        return "deep";
     return report.probe ? "probe" : ModeName(report.mode);
 }
 

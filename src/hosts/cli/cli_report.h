@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "deep/deep_result.h"
 #include "probe/probe_result.h"
 #include "sizetest/size_test.h"
 
@@ -30,6 +31,9 @@ Verdict VerdictOf(const probe::ProbeResult& result);
 // The exit code of one drive's test (cli_front_end.h).
 int ExitCodeOf(std::optional<SizeTestOutcome> outcome);
 int ExitCodeOf(const probe::ProbeResult& result);
+// The deep test's finding: a drive that lost data is fake, one that failed transfers faulty.
+Verdict VerdictOf(const deep::DeepResult& result);
+int ExitCodeOf(const deep::DeepResult& result);
 
 // Who the drive is, as the drive panel names it, and its size as the test takes it.
 struct DriveIdentity {
@@ -80,6 +84,9 @@ struct DriveReport {
     // What the probe found, when the probe ran instead of the Quick or Full Test; its blocks
     // are counted in blocksWritten and blocksVerified (blocks of 4 KiB read back).
     std::optional<probe::ProbeResult> probe;
+    // What the deep test found, when it ran; its blocks are counted in blocksWritten and
+    // blocksVerified (blocks of 4 KiB read back: samples and the verify pass).
+    std::optional<deep::DeepResult> deep;
     // What the mode that ran cannot see, said after a probe and after a pass.
     std::string cannotSee;
 
@@ -91,7 +98,7 @@ struct DriveReport {
 
 // "quick" or "full".
 const char* ModeName(int mode);
-// The mode of a report: "quick", "full" or "probe".
+// The mode of a report: "quick", "full", "probe" or "deep".
 const char* ModeName(const DriveReport& report);
 
 } // namespace corvane::cli

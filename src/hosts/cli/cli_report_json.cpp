@@ -117,6 +117,88 @@ json ProbeJson(const probe::ProbeResult& p) {
                 {"detail", p.detail}};
 }
 
+// A deep class as a script reads it.
+const char* DeepClassKey(deep::DeepClass c) {
+    switch (c) {
+    case deep::DeepClass::Good:
+        return "good";
+    case deep::DeepClass::Lost:
+        return "lost";
+    case deep::DeepClass::Alias:
+        return "alias";
+    case deep::DeepClass::Foreign:
+        return "foreign";
+    case deep::DeepClass::IoError:
+        break;
+    }
+    return "io-error";
+}
+
+const char* DeepVerdictKey(deep::DeepVerdict verdict) {
+    switch (verdict) {
+    case deep::DeepVerdict::Genuine:
+        return "genuine";
+    case deep::DeepVerdict::LosesData:
+        return "loses-data";
+    case deep::DeepVerdict::IoErrors:
+        return "io-errors";
+    case deep::DeepVerdict::Stopped:
+        return "stopped";
+    case deep::DeepVerdict::Gone:
+        return "gone";
+    case deep::DeepVerdict::Refused:
+        break;
+    }
+    return "refused";
+}
+
+json DeepJson(const deep::DeepResult& d) {
+    constexpr std::uint64_t kBlock = deep::kDeepBlockBytes;
+    json loss = nullptr;
+    if (d.firstLoss)
+        loss = json{{"pass", d.firstLoss->pass == deep::DeepPass::Write ? "write" : "verify"},
+                    {"written_bytes", d.firstLoss->writtenBytes},
+                    {"block", d.firstLoss->block},
+                    {"position_bytes", d.firstLoss->block * kBlock},
+                    {"class", DeepClassKey(d.firstLoss->cls)}};
+    json classes = json::object();
+    for (int c = 0; c < deep::kDeepClasses; ++c)
+        classes[DeepClassKey(static_cast<deep::DeepClass>(c))] =
+            d.tally.Count(static_cast<deep::DeepClass>(c));
+    json ranges = json::array();
+    for (const deep::BlockRange& g : d.tally.Ranges())
+        ranges.push_back(json{{"first_block", g.first},
+                              {"blocks", g.count},
+                              {"position_bytes", g.first * kBlock},
+                              {"bytes", g.count * kBlock},
+                              {"class", DeepClassKey(g.cls)}});
+    return json{{"verdict", DeepVerdictKey(d.verdict)},
+                {"block_bytes", kBlock},
+                {"blocks", d.blocks},
+                {"transfer_bytes", d.transferBytes},
+                {"blocks_written", d.blocksWritten},
+                {"write_errors", d.writeErrors},
+                {"samples_read", d.samplesRead},
+                {"blocks_verified", d.blocksVerified},
+                {"blocks_read", d.BlocksRead()},
+                {"first_loss", loss},
+                {"good_bytes", d.GoodBytes()},
+                {"lost_bytes", d.LostBytes()},
+                {"damaged_bytes", d.DamagedBytes()},
+                {"good_prefix_bytes", d.GoodPrefixBytes()},
+                {"classes", classes},
+                {"ranges", ranges},
+                {"ranges_left_out", d.tally.RangesLeftOut()},
+                {"stopped_at_first", d.stoppedAtFirst},
+                {"pass", d.pass == deep::DeepPass::Write ? "write" : "verify"},
+                {"next_block", d.nextBlock},
+                {"write_seconds", d.writeSeconds},
+                {"write_io_seconds", d.writeIoSeconds},
+                {"verify_seconds", d.verifySeconds},
+                {"write_bytes_per_second", d.WriteRate()},
+                {"detail", d.detail}};
+}
+
 json TestJson(const DriveReport& r) {
     json messages = json::array();
     for (const ShownMessage& m : r.messages) {
@@ -147,6 +229,8 @@ json TestJson(const DriveReport& r) {
         test["cannot_see"] = r.cannotSee;
     if (r.probe)
         test["probe"] = ProbeJson(*r.probe);
+    if (r.deep)
+        test["deep"] = DeepJson(*r.deep);
     return test;
 }
 

@@ -8,6 +8,7 @@
 #include "drives/panel_text.h"
 #include "hosts/cli/cli_commands.h"
 #include "hosts/cli/cli_console.h"
+#include "hosts/cli/cli_deep.h"
 #include "hosts/cli/cli_drive.h"
 #include "hosts/cli/cli_probe.h"
 #include "hosts/cli/cli_report_json.h"
@@ -132,7 +133,13 @@ public:
                                                                     : cli::StatusLine::Plain;
         cli::CliConsole console(out_, status, chosen.size() > 1);
         std::vector<cli::DriveReport> reports;
-        if (command_.probe) {
+        if (command_.deep) {
+            cli::DeepRunOptions options;
+            options.stopAtFirst = command_.stopAtFirst;
+            options.resume = command_.resume;
+            options.closingLines = !command_.quiet;
+            reports = cli::RunDriveDeeps(app_.Platform(), console, chosen, options, interrupted);
+        } else if (command_.probe) {
             cli::ProbeRunOptions options;
             options.cacheLimitBytes = command_.cacheLimitBytes;
             options.closingLines = !command_.quiet;
@@ -228,6 +235,16 @@ void AddTestCommand(CLI::App& cli, CliCommand& command) {
             "with --probe: the largest write cache the probe empties (default 128MiB)")
         ->needs("--probe");
     test->get_option("--probe")->excludes("--full");
+    test->add_flag("--deep", command.deep,
+                   "the deep test: every block of the drive written at the device's speed and "
+                   "read back");
+    test->add_flag("--stop-at-first", command.stopAtFirst,
+                   "with --deep: end at the first block that does not read back as written")
+        ->needs("--deep");
+    test->add_flag("--resume", command.resume,
+                   "with --deep: go on with the stopped deep run of the same drive")
+        ->needs("--deep");
+    test->get_option("--deep")->excludes("--full")->excludes("--probe");
     test->callback([&command] { command.kind = CliCommand::Kind::Test; });
 }
 

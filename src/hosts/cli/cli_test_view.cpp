@@ -4,12 +4,6 @@
 #include "hosts/cli/cli_texts.h"
 
 namespace corvane::cli {
-namespace {
-
-constexpr auto kTerminalPeriod = std::chrono::milliseconds(100);
-constexpr auto kPlainPeriod = std::chrono::seconds(5);
-
-} // namespace
 
 CliTestView::CliTestView(TestAnswers answers, CliConsole& console, int slot, DriveReport& report)
     : answers_(answers), console_(console), slot_(slot), report_(report) {}

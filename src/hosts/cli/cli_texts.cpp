@@ -83,6 +83,19 @@ std::string ClosingLineText(const DriveReport& r) {
         return text + took + ": " + CountText(r.blocksWritten, "block") + " written, " +
                CountText(r.blocksVerified, "block") + " read";
     }
+    if (r.deep && r.ran()) {
+        // The deep test's blocks are its 4 KiB blocks, written and read back.
+        std::string text = std::string("Deep: ") + deep::DeepVerdictName(r.deep->verdict);
+        if (r.deep->verdict == deep::DeepVerdict::Stopped)
+            text += std::string(" in the ") +
+                    (r.deep->pass == deep::DeepPass::Write ? "write" : "verify") +
+                    " pass at block " + std::to_string(r.deep->nextBlock) + " of " +
+                    std::to_string(r.deep->blocks) + " (resumable)";
+        else if (r.deep->firstLoss)
+            text += ", first loss after writing " + FormatSize(r.deep->firstLoss->writtenBytes);
+        return text + took + ": " + CountText(r.blocksWritten, "block") + " written, " +
+               CountText(r.blocksVerified, "block") + " read";
+    }
     switch (r.verdict()) {
     case Verdict::Genuine:
         return "Completed" + took + ": " + BlocksDone(r) + ", " +

@@ -17,7 +17,7 @@ _corvane_cli() {
         ;;
     list) flags="--json --help" ;;
     info) flags="--json --help" ;;
-    test) flags="--full --probe --cache-limit --yes --format --allow-fixed --json --quiet --help" ;;
+    test) flags="--full --probe --cache-limit --deep --stop-at-first --resume --yes --format --allow-fixed --json --quiet --help" ;;
     *) flags="--help" ;;
     esac
     if [[ $cur == -* || $command == list || $command == version ]]; then

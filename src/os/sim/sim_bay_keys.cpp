@@ -143,14 +143,17 @@ std::string Real(std::string_view v, SimDriveConfig& d) {
 
 std::string BeyondKey(std::string_view v, SimDriveConfig& d) {
     static constexpr std::pair<std::string_view, Beyond> kWords[] = {
-        {"wrap", Beyond::Wrap},   {"drop", Beyond::Drop},            {"error", Beyond::Error},
-        {"stale", Beyond::Stale}, {"read-error", Beyond::ReadError}};
+        {"wrap", Beyond::Wrap},
+        {"drop", Beyond::Drop},
+        {"error", Beyond::Error},
+        {"stale", Beyond::Stale},
+        {"read-error", Beyond::ReadError}};
     return ReadWord(v, d.beyond, kWords);
 }
 
 std::string ContentKey(std::string_view v, SimDriveConfig& d) {
-    static constexpr std::pair<std::string_view, Content> kWords[] = {
-        {"random", Content::Random}, {"zeros", Content::Zeros}};
+    static constexpr std::pair<std::string_view, Content> kWords[] = {{"random", Content::Random},
+                                                                      {"zeros", Content::Zeros}};
     return ReadWord(v, d.content, kWords);
 }
 
@@ -240,6 +243,36 @@ std::string DelayUs(std::string_view v, SimDriveConfig& d) {
     return {};
 }
 
+std::string Remap(std::string_view v, SimDriveConfig& d) {
+    std::uint64_t keep = 0;
+    std::string error = ReadSize(v, keep);
+    if (error.empty())
+        d.remap = keep;
+    return error;
+}
+
+std::string RemapLost(std::string_view v, SimDriveConfig& d) {
+    static constexpr std::pair<std::string_view, bool> kWords[] = {{"zeros", false},
+                                                                   {"stale", true}};
+    return ReadWord(v, d.remapStale, kWords);
+}
+
+std::string WriteRate(std::string_view v, SimDriveConfig& d) {
+    return ReadSize(v, d.writeRate);
+}
+
+std::string SlowAfter(std::string_view v, SimDriveConfig& d) {
+    std::uint64_t after = 0;
+    std::string error = ReadSize(v, after);
+    if (error.empty())
+        d.slowAfter = after;
+    return error;
+}
+
+std::string SlowRate(std::string_view v, SimDriveConfig& d) {
+    return ReadSize(v, d.slowRate);
+}
+
 std::string LockKey(std::string_view v, SimDriveConfig& d) {
     static constexpr std::pair<std::string_view, bool> kWords[] = {{"ok", false}, {"refuse", true}};
     return ReadWord(v, d.lockRefused, kWords);
@@ -274,6 +307,11 @@ constexpr BayKey kKeys[] = {
     {"short_transfers", ShortTransfers},
     {"vanish_after", VanishAfter},
     {"delay_us", DelayUs},
+    {"remap", Remap},
+    {"remap_lost", RemapLost},
+    {"write_rate", WriteRate},
+    {"slow_after", SlowAfter},
+    {"slow_rate", SlowRate},
     {"lock", LockKey},
     {"geometry_query", GeometryQuery},
 };
@@ -341,12 +379,21 @@ std::optional<BayKeyError> CheckBayDrive(const SimDriveConfig& d,
     if (has("period")) {
         const std::uint64_t period = *d.period;
         if (period == 0 || period % d.sector != 0)
-            return BayKeyError{"period", Bytes(period) + " is not a whole number of " + sector +
-                                             " above 0"};
+            return BayKeyError{"period",
+                               Bytes(period) + " is not a whole number of " + sector + " above 0"};
         if (period < d.RealBytes())
-            return BayKeyError{"period", Bytes(period) + " is less than real (" +
-                                             Bytes(d.RealBytes()) + ")"};
+            return BayKeyError{"period",
+                               Bytes(period) + " is less than real (" + Bytes(d.RealBytes()) + ")"};
     }
+    if (has("remap") && (*d.remap == 0 || *d.remap % d.sector != 0))
+        return BayKeyError{"remap",
+                           Bytes(*d.remap) + " is not a whole number of " + sector + " above 0"};
+    if (has("remap_lost") && !has("remap"))
+        return BayKeyError{"remap_lost", "needs remap: what a remapping drive reads where it "
+                                         "lost the data"};
+    if (has("slow_after") != has("slow_rate") || (has("slow_rate") && d.slowRate == 0))
+        return BayKeyError{has("slow_after") ? "slow_after" : "slow_rate",
+                           "slow_after and slow_rate go together, with a rate above 0"};
     const std::uint64_t sectors = d.VolumeBytes() / d.sector;
     for (const char* key : {"read_errors", "write_errors", "short_transfers"}) {
         const std::string_view name(key);

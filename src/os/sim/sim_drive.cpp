@@ -34,7 +34,10 @@ SimDrive::SimDrive(SimDriveConfig config)
       realSectors_(config_.RealBytes() / config_.sector),
       periodSectors_(config_.period.value_or(0) / config_.sector),
       store_(config_.sector, config_.content == Content::Random, ContentSeed(config_.name)),
-      cache_(config_.cacheSectors, config_.sector, config_.cachePolicy) {}
+      cache_(config_.cacheSectors, config_.sector, config_.cachePolicy) {
+    if (config_.remap)
+        remap_.emplace(*config_.remap / config_.sector);
+}
 
 SimDrive::Opened SimDrive::Open(VolumeShare share) {
     std::lock_guard lock(mutex_);
@@ -146,9 +149,18 @@ bool SimDrive::Fails(const Span& span) const {
     return lost;
 }
 
-void SimDrive::Delay() const {
-    if (config_.delayMicroseconds != 0)
-        std::this_thread::sleep_for(std::chrono::microseconds(config_.delayMicroseconds));
+void SimDrive::Delay(bool write, std::uint32_t length) {
+    std::chrono::microseconds wait(config_.delayMicroseconds);
+    if (write) {
+        const std::uint64_t before = bytesWritten_.fetch_add(length);
+        const std::uint64_t rate = config_.slowAfter && before >= *config_.slowAfter
+                                       ? config_.slowRate
+                                       : config_.writeRate;
+        if (rate != 0)
+            wait += std::chrono::microseconds(std::uint64_t{length} * 1'000'000 / rate);
+    }
+    if (wait.count() != 0)
+        std::this_thread::sleep_for(wait);
 }
 
 bool SimDrive::CountTransfer() {
@@ -163,7 +175,7 @@ bool SimDrive::CountTransfer() {
 }
 
 IoResult SimDrive::Read(std::uint64_t offset, void* buffer, std::uint32_t length) {
-    Delay();
+    Delay(false, length);
     std::lock_guard lock(mutex_);
     if (!CountTransfer())
         return Failed(kSimErrorGone);
@@ -187,13 +199,25 @@ IoResult SimDrive::Read(std::uint64_t offset, void* buffer, std::uint32_t length
             else
                 store_.Unwritten(span->first + at, target, static_cast<std::uint32_t>(count));
         });
+    // A remapping fake has kept only its most recent writes.
+    if (remap_)
+        remap_->Runs(
+            span->first, span->count, [&](std::uint64_t at, std::uint64_t count, bool lost) {
+                if (!lost)
+                    return;
+                std::uint8_t* target = out + at * sector;
+                if (config_.remapStale)
+                    store_.Unwritten(span->first + at, target, static_cast<std::uint32_t>(count));
+                else
+                    std::memset(target, 0, static_cast<std::size_t>(count) * sector);
+            });
     // Recent writes come back from the cache, whatever the flash kept of them.
     cache_.Serve(span->first, span->count, out);
     return IoResult{true, span->count * sector, 0};
 }
 
 IoResult SimDrive::Write(std::uint64_t offset, const void* buffer, std::uint32_t length) {
-    Delay();
+    Delay(true, length);
     std::lock_guard lock(mutex_);
     if (!CountTransfer())
         return Failed(kSimErrorGone);
@@ -217,6 +241,8 @@ IoResult SimDrive::Write(std::uint64_t offset, const void* buffer, std::uint32_t
                     cache_.Put(span->first + at + i, in + (at + i) * sector);
             }
         });
+    if (remap_)
+        remap_->Wrote(span->first, span->count);
     return IoResult{true, span->count * sector, 0};
 }
 

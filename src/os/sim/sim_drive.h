@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "os/sim/sim_drive_config.h"
+#include "os/sim/sim_remap_log.h"
 #include "os/sim/sim_sector_store.h"
 #include "os/sim/sim_write_cache.h"
 #include "os/volume.h"
@@ -68,7 +69,8 @@ private:
     bool Fails(const Span& span) const;
     // Counts a transfer; false (and the drive gone) once it has done its last one.
     bool CountTransfer();
-    void Delay() const;
+    // Waits what a transfer takes: the drive's delay, and a write's bytes at its rate.
+    void Delay(bool write, std::uint32_t length);
 
     const SimDriveConfig config_;
     const std::uint64_t totalSectors_;
@@ -83,6 +85,8 @@ private:
     std::atomic<bool> gone_{false};
     std::uint64_t transfers_ = 0;
     SimWriteCache cache_;
+    std::optional<RemapLog> remap_;
+    std::atomic<std::uint64_t> bytesWritten_{0};
 };
 
 } // namespace corvane::os::sim

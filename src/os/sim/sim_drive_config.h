@@ -94,6 +94,16 @@ struct SimDriveConfig {
     std::optional<std::uint64_t> vanishAfter;
     // Every transfer takes this long.
     std::uint32_t delayMicroseconds = 0;
+    // Keeps only the most recent this many bytes written, wherever they were written (a
+    // remapping fake): a sector whose last write is older reads as zeros, or with remapStale as
+    // what it held before it was ever written.
+    std::optional<std::uint64_t> remap;
+    bool remapStale = false;
+    // Writes move at this many bytes a second (0: as fast as the machine), and at slowRate once
+    // slowAfter bytes were written in all: a drive that slows down as it fills.
+    std::uint64_t writeRate = 0;
+    std::optional<std::uint64_t> slowAfter;
+    std::uint64_t slowRate = 0;
     // The volume lock is refused.
     bool lockRefused = false;
     // The geometry request fails.

@@ -13,13 +13,22 @@ std::uint32_t Group(const std::uint8_t* data) {
     return group;
 }
 
-// True when length bytes repeat their first 4-byte group.
+// True when length bytes repeat their first 4-byte group: each byte equals the one four
+// before it, which one comparison of the bytes with themselves shifted by four tells.
 bool Repeats(const std::uint8_t* data, std::size_t length) {
-    for (std::size_t i = 4; i < length; i += 4) {
-        if (std::memcmp(data, data + i, 4) != 0)
-            return false;
+    return length <= 4 || std::memcmp(data, data + 4, length - 4) == 0;
+}
+
+// Fills length bytes (a multiple of 4) with group, doubling what is filled at each copy.
+void FillGroup(std::uint8_t* out, std::size_t length, std::uint32_t group) {
+    if (length == 0)
+        return;
+    std::memcpy(out, &group, 4);
+    for (std::size_t done = 4; done < length;) {
+        const std::size_t n = std::min(done, length - done);
+        std::memcpy(out + done, out, n);
+        done += n;
     }
-    return true;
 }
 
 // A 64-bit mix of x (splitmix64's finaliser): neighbouring inputs give unrelated outputs.
@@ -132,8 +141,7 @@ void SectorStore::Read(std::uint64_t first, std::uint8_t* out, std::uint32_t cou
         if (it->second.bytes) {
             std::memcpy(target, it->second.bytes.get() + (from - it->first) * sectorSize_, length);
         } else {
-            for (std::size_t i = 0; i < length; i += 4)
-                std::memcpy(target + i, &it->second.pattern, 4);
+            FillGroup(target, length, it->second.pattern);
         }
         at = to;
     }

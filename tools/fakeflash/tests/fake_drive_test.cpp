@@ -227,3 +227,31 @@ TEST(FakeDrive, ChainWithAPeriodOfAnySize) {
 
 } // namespace
 } // namespace corvane::fakeflash
+
+namespace corvane::fakeflash {
+namespace {
+
+// A remapping fake keeps the most recent writes wherever they went: written A, B, C, D of
+// 1 MiB each with 2 MiB kept, A and B are gone; writing A's place again brings it back and
+// pushes C out.
+TEST(FakeDrive, RemappingKeepsOnlyTheMostRecentWrites) {
+    DriveModel m;
+    m.size = 16 * kMiB;
+    m.real = m.size;
+    m.remap = 2 * kMiB;
+    Drive d(m);
+    const std::uint64_t at[] = {0, 5 * kMiB, 9 * kMiB, 3 * kMiB};
+    for (std::size_t i = 0; i < 4; ++i)
+        ASSERT_EQ(d.Put(at[i], Block(static_cast<std::uint8_t>('A' + i), kMiB)), long(kMiB));
+    EXPECT_EQ(d.Get(0, kMiB), Block(0, kMiB));
+    EXPECT_EQ(d.Get(5 * kMiB, kMiB), Block(0, kMiB));
+    EXPECT_EQ(d.Get(9 * kMiB, kMiB), Block('C', kMiB));
+    EXPECT_EQ(d.Get(3 * kMiB, kMiB), Block('D', kMiB));
+    ASSERT_EQ(d.Put(0, Block('E', kMiB)), long(kMiB));
+    EXPECT_EQ(d.Get(0, kMiB), Block('E', kMiB));
+    EXPECT_EQ(d.Get(9 * kMiB, kMiB), Block(0, kMiB));
+    EXPECT_EQ(d.Get(3 * kMiB, kMiB), Block('D', kMiB));
+}
+
+} // namespace
+} // namespace corvane::fakeflash

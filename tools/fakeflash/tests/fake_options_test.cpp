@@ -59,8 +59,9 @@ TEST(FakeOptions, ContentDropAndShortTransfers) {
     EXPECT_EQ(p.options.model.shortAt, (std::vector<std::uint64_t>{1ULL << 20, 4096}));
     // A store file holds what it holds.
     EXPECT_FALSE(ParseFakeOptions(Split("m --size 1GB --store f")).options.randomContent);
-    for (const char* line : {"m --size 1GB --content ones", "m --size 1GB --short-at 100",
-                             "m --size 1GB --short-at 1MiB,", "m --size 1GB --store f --content random"}) {
+    for (const char* line :
+         {"m --size 1GB --content ones", "m --size 1GB --short-at 100",
+          "m --size 1GB --short-at 1MiB,", "m --size 1GB --store f --content random"}) {
         const ParsedOptions bad = ParseFakeOptions(Split(line));
         EXPECT_FALSE(bad.ok) << line;
         EXPECT_FALSE(bad.error.empty()) << line;
@@ -93,6 +94,10 @@ TEST(FakeOptions, BadCommandLinesAreRefusedWithTheReason) {
         {"m --size 1GB --colour=red", "unknown option '--colour=red'"},
         {"m --size 1GB --foreground=yes", "takes no value"},
         {"m n --size 1GB", "only one mount point"},
+        {"m --size 1GB --remap 1000", "--remap must be a multiple of 512"},
+        {"m --size 1GB --slow-after 1GiB", "--slow-after and --slow-rate go together"},
+        {"m --size 1GB --slow-after 1GiB --slow-rate 0",
+         "--slow-after and --slow-rate go together"},
     };
     for (const auto& c : cases) {
         const ParsedOptions p = ParseFakeOptions(Split(c.line));

@@ -1,0 +1,335 @@
+#include "deep/deep_engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "deep/deep_filler.h"
+#include "deep/deep_transfer_size.h"
+#include "os/aligned_buffer.h"
+
+namespace corvane::deep {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::uint64_t kBlock = kDeepBlockBytes;
+// The most recent blocks, where a third of the samples are read.
+constexpr std::uint64_t kRecentBlocks = (64u << 20) / kBlock;
+
+double Since(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+class DeepRun {
+public:
+    DeepRun(os::IRawVolume& volume, const IDeepBlocks& blocks, const DeepOptions& options)
+        : volume_(volume), blocks_(blocks), options_(options) {}
+
+    DeepResult Run(std::uint64_t driveBytes, std::uint32_t sectorSize, const DeepResult* resume) {
+        started_ = Clock::now();
+        if (resume != nullptr) {
+            r_ = *resume;
+            r_.detail.clear();
+        } else {
+            r_ = DeepResult{};
+            r_.driveBytes = driveBytes;
+            r_.sectorSize = sectorSize;
+            r_.blocks = driveBytes / kBlock;
+            r_.transferBytes = options_.transferBytes;
+        }
+        sampleIndex_ = r_.samplesRead;
+        if (sectorSize == 0 || kBlock % sectorSize != 0 || r_.blocks == 0 ||
+            options_.transferBytes % kBlock != 0)
+            return Refuse("the drive's sectors do not divide 4096 bytes, or it holds no block");
+        r_.verdict = DeepVerdict::Stopped;
+        if (r_.pass == DeepPass::Write && WritePass()) {
+            r_.pass = DeepPass::Verify;
+            r_.nextBlock = 0;
+        }
+        if (r_.pass == DeepPass::Verify && !ended_)
+            VerifyPass();
+        r_.seconds += Since(started_);
+        if (!ended_)
+            Conclude();
+        return r_;
+    }
+
+private:
+    DeepResult Refuse(const char* why) {
+        r_.verdict = DeepVerdict::Refused;
+        r_.detail = why;
+        return r_;
+    }
+
+    void End(DeepVerdict verdict, const std::string& detail = {}) {
+        ended_ = true;
+        r_.verdict = verdict;
+        r_.detail = detail;
+    }
+
+    void Conclude() {
+        const BlockTally& t = r_.tally;
+        if (t.Count(DeepClass::Lost) + t.Count(DeepClass::Alias) + t.Count(DeepClass::Foreign) !=
+                0 ||
+            (r_.firstLoss && r_.firstLoss->cls != DeepClass::IoError))
+            r_.verdict = DeepVerdict::LosesData;
+        else if (t.Count(DeepClass::IoError) != 0 || r_.writeErrors != 0 || r_.firstLoss)
+            r_.verdict = DeepVerdict::IoErrors;
+        else
+            r_.verdict = DeepVerdict::Genuine;
+    }
+
+    bool StopAsked() const { return options_.stopRequested && options_.stopRequested(); }
+
+    // --- transfers ---------------------------------------------------------------------
+
+    bool WriteAt(std::uint64_t first, std::uint64_t count, const std::uint8_t* data) {
+        const auto length = static_cast<std::uint32_t>(count * kBlock);
+        if (!volume_.Seek(first * kBlock))
+            return false;
+        const os::IoResult r = volume_.Write(data, length);
+        return r.ok && r.bytes == length;
+    }
+
+    bool ReadAt(std::uint64_t first, std::uint64_t count, std::uint8_t* out) {
+        const auto length = static_cast<std::uint32_t>(count * kBlock);
+        if (!volume_.Seek(first * kBlock))
+            return false;
+        const os::IoResult r = volume_.Read(out, length);
+        return r.ok && r.bytes == length;
+    }
+
+    // After a transfer failed whole: a drive that no longer reads its first block is gone.
+    void CheckGone() {
+        if (!ReadAt(0, 1, one_.data()))
+            End(DeepVerdict::Gone, "the drive stopped answering");
+    }
+
+    // The first loss of the run; with --stop-at-first, the end of it.
+    void NoteLoss(DeepPass pass, std::uint64_t block, DeepClass cls) {
+        if (!r_.firstLoss)
+            r_.firstLoss = FirstLoss{pass, r_.blocksWritten * kBlock, block, cls};
+        if (options_.stopAtFirst && !ended_) {
+            r_.stoppedAtFirst = true;
+            r_.seconds += Since(started_);
+            started_ = Clock::now();
+            Conclude();
+            ended_ = true;
+        }
+    }
+
+    // --- the write pass ----------------------------------------------------------------
+
+    // Blocks of the transfer at block: the size chosen so far, cut to stay aligned to it and
+    // to end at the last block.
+    std::uint64_t TransferAt(std::uint64_t block, const TransferSizer& sizer) const {
+        const std::uint64_t size =
+            (r_.transferBytes != 0 ? r_.transferBytes : sizer.Next()) / kBlock;
+        return std::min(size - block % size, r_.blocks - block);
+    }
+
+    bool WritePass() {
+        const std::size_t bytes =
+            r_.transferBytes != 0 ? r_.transferBytes : TransferSizer::kMaxBytes;
+        DeepFiller filler(blocks_, bytes);
+        if (!filler.Ready() || !(one_ = os::AlignedBuffer(kBlock))) {
+            End(DeepVerdict::Refused, "no memory for the transfer buffers");
+            return false;
+        }
+        TransferSizer sizer;
+        const auto passStarted = Clock::now();
+        const std::uint64_t startBlock = r_.nextBlock;
+        std::uint64_t cur = r_.nextBlock;
+        std::uint64_t count = cur < r_.blocks ? TransferAt(cur, sizer) : 0;
+        int slot = 0;
+        if (count != 0)
+            filler.Fill(slot, cur, static_cast<std::uint32_t>(count));
+        bool lastFailed = false;
+        while (cur < r_.blocks && !ended_) {
+            if (StopAsked()) {
+                r_.nextBlock = cur;
+                r_.writeSeconds += Since(passStarted);
+                End(DeepVerdict::Stopped);
+                return false;
+            }
+            const std::uint8_t* data = filler.Wait(slot);
+            const std::uint64_t next = cur + count;
+            const std::uint64_t nextCount = next < r_.blocks ? TransferAt(next, sizer) : 0;
+            if (nextCount != 0)
+                filler.Fill(slot ^ 1, next, static_cast<std::uint32_t>(nextCount));
+            const auto t = Clock::now();
+            const bool ok = WriteAt(cur, count, data);
+            const double took = Since(t);
+            r_.writeIoSeconds += took;
+            if (ok) {
+                sizer.Took(static_cast<std::uint32_t>(count * kBlock), took);
+                lastFailed = false;
+            } else {
+                lastFailed = WriteFailed(cur, count, data, lastFailed);
+            }
+            r_.blocksWritten += count;
+            r_.nextBlock = next;
+            if (r_.transferBytes == 0 && sizer.Chosen())
+                r_.transferBytes = sizer.Next();
+            if (!ended_)
+                Samples(next);
+            Report(DeepPass::Write, (next - startBlock) * kBlock, Since(passStarted));
+            cur = next;
+            count = nextCount;
+            slot ^= 1;
+        }
+        if (r_.transferBytes == 0)
+            r_.transferBytes = sizer.Next();
+        r_.writeSeconds += Since(passStarted);
+        return !ended_;
+    }
+
+    // A transfer that failed: block by block, to know which blocks fail, unless the transfer
+    // before failed too (a region that refuses every write costs one call a transfer). Returns
+    // true when every block failed.
+    bool WriteFailed(std::uint64_t first, std::uint64_t count, const std::uint8_t* data,
+                     bool lastFailed) {
+        std::uint64_t failed = 0;
+        if (lastFailed) {
+            failed = count;
+            NoteLoss(DeepPass::Write, first, DeepClass::IoError);
+        } else {
+            for (std::uint64_t i = 0; i < count; ++i) {
+                if (!WriteAt(first + i, 1, data + i * kBlock)) {
+                    ++failed;
+                    NoteLoss(DeepPass::Write, first + i, DeepClass::IoError);
+                    if (ended_)
+                        break;
+                }
+            }
+        }
+        r_.writeErrors += failed;
+        if (failed == count && !ended_)
+            CheckGone();
+        return failed == count;
+    }
+
+    // Reads samples of the blocks below end while their time stays within the share of the
+    // write time spent so far: old ones (the first sixteenth), any, and recent ones in turn.
+    void Samples(std::uint64_t end) {
+        for (std::uint32_t k = 0; k < options_.maxSamplesPerTransfer && !ended_; ++k) {
+            if (sampleSeconds_ >= options_.sampleShare * r_.writeIoSeconds)
+                break;
+            const std::uint64_t index = sampleIndex_++;
+            std::uint64_t lo = 0;
+            std::uint64_t hi = end;
+            if (index % 3 == 0)
+                hi = std::max<std::uint64_t>(1, end / 16);
+            else if (index % 3 == 2)
+                lo = end - std::min(end, kRecentBlocks);
+            const std::uint64_t block = lo + blocks_.SampleNumber(index) % (hi - lo);
+            const auto t = Clock::now();
+            const bool ok = ReadAt(block, 1, one_.data());
+            const DeepClass cls =
+                ok ? ClassifyDeepBlock(blocks_, one_.data(), block) : DeepClass::IoError;
+            const double took = Since(t);
+            sampleSeconds_ += took;
+            ++r_.samplesRead;
+            if (cls != DeepClass::Good)
+                NoteLoss(DeepPass::Write, block, cls);
+        }
+    }
+
+    void Report(DeepPass pass, std::uint64_t passBytes, double passSeconds) {
+        if (!options_.progress)
+            return;
+        DeepProgress p;
+        p.pass = pass;
+        p.blocks = r_.blocks;
+        p.blocksWritten = r_.blocksWritten;
+        p.blocksVerified = r_.blocksVerified;
+        p.samplesRead = r_.samplesRead;
+        p.passBytes = passBytes;
+        p.passSeconds = passSeconds;
+        p.writeRate = r_.WriteRate();
+        p.seconds = r_.seconds + Since(started_);
+        p.lossSeen = r_.firstLoss.has_value();
+        options_.progress(p);
+    }
+
+    // --- the verify pass ---------------------------------------------------------------
+
+    void VerifyPass() {
+        if (r_.transferBytes == 0)
+            r_.transferBytes = TransferSizer::kMaxBytes;
+        const std::uint64_t size = r_.transferBytes / kBlock;
+        os::AlignedBuffer buffer(r_.transferBytes);
+        if (!buffer || !(one_ = os::AlignedBuffer(kBlock))) {
+            End(DeepVerdict::Refused, "no memory for the transfer buffers");
+            return;
+        }
+        const auto passStarted = Clock::now();
+        const std::uint64_t startBlock = r_.nextBlock;
+        bool lastFailed = false;
+        std::uint64_t cur = r_.nextBlock;
+        while (cur < r_.blocks && !ended_) {
+            if (StopAsked()) {
+                r_.nextBlock = cur;
+                r_.verifySeconds += Since(passStarted);
+                End(DeepVerdict::Stopped);
+                return;
+            }
+            const std::uint64_t count = std::min(size - cur % size, r_.blocks - cur);
+            if (ReadAt(cur, count, buffer.data())) {
+                lastFailed = false;
+                for (std::uint64_t i = 0; i < count && !ended_; ++i)
+                    Classify(cur + i,
+                             ClassifyDeepBlock(blocks_, buffer.data() + i * kBlock, cur + i));
+            } else {
+                lastFailed = ReadFailed(cur, count, lastFailed);
+            }
+            cur = r_.nextBlock = cur + count;
+            if (!ended_)
+                Report(DeepPass::Verify, (cur - startBlock) * kBlock, Since(passStarted));
+        }
+        r_.verifySeconds += Since(passStarted);
+    }
+
+    void Classify(std::uint64_t block, DeepClass cls) {
+        r_.tally.Add(block, cls);
+        ++r_.blocksVerified;
+        if (cls != DeepClass::Good)
+            NoteLoss(DeepPass::Verify, block, cls);
+    }
+
+    // A read that failed: block by block, unless the transfer before failed whole too.
+    // Returns true when every block failed.
+    bool ReadFailed(std::uint64_t first, std::uint64_t count, bool lastFailed) {
+        std::uint64_t failed = 0;
+        for (std::uint64_t i = 0; i < count && !ended_; ++i) {
+            const bool ok = !lastFailed && ReadAt(first + i, 1, one_.data());
+            const DeepClass cls =
+                ok ? ClassifyDeepBlock(blocks_, one_.data(), first + i) : DeepClass::IoError;
+            failed += ok ? 0 : 1;
+            Classify(first + i, cls);
+        }
+        if (failed == count && !ended_)
+            CheckGone();
+        return failed == count;
+    }
+
+    os::IRawVolume& volume_;
+    const IDeepBlocks& blocks_;
+    const DeepOptions& options_;
+    DeepResult r_;
+    Clock::time_point started_;
+    os::AlignedBuffer one_;
+    std::uint64_t sampleIndex_ = 0;
+    double sampleSeconds_ = 0;
+    bool ended_ = false;
+};
+
+} // namespace
+
+DeepResult RunDeep(os::IRawVolume& volume, std::uint64_t driveBytes, std::uint32_t sectorSize,
+                   const IDeepBlocks& blocks, const DeepOptions& options,
+                   const DeepResult* resume) {
+    return DeepRun(volume, blocks, options).Run(driveBytes, sectorSize, resume);
+}
+
+} // namespace corvane::deep

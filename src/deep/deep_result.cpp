@@ -1,0 +1,47 @@
+#include "deep/deep_result.h"
+
+namespace corvane::deep {
+
+const char* DeepVerdictName(DeepVerdict verdict) {
+    switch (verdict) {
+    case DeepVerdict::Genuine:
+        return "genuine";
+    case DeepVerdict::LosesData:
+        return "loses data";
+    case DeepVerdict::IoErrors:
+        return "I/O errors";
+    case DeepVerdict::Stopped:
+        return "stopped";
+    case DeepVerdict::Gone:
+        return "drive gone";
+    case DeepVerdict::Refused:
+        break;
+    }
+    return "refused";
+}
+
+double DeepResult::WriteRate() const {
+    return writeIoSeconds > 0
+               ? static_cast<double>(blocksWritten) * kDeepBlockBytes / writeIoSeconds
+               : 0;
+}
+
+std::uint64_t DeepResult::GoodBytes() const {
+    return tally.Count(DeepClass::Good) * kDeepBlockBytes;
+}
+
+std::uint64_t DeepResult::LostBytes() const {
+    return (tally.Count(DeepClass::Lost) + tally.Count(DeepClass::Alias) +
+            tally.Count(DeepClass::Foreign)) *
+           kDeepBlockBytes;
+}
+
+std::uint64_t DeepResult::DamagedBytes() const {
+    return tally.Count(DeepClass::IoError) * kDeepBlockBytes;
+}
+
+std::uint64_t DeepResult::GoodPrefixBytes() const {
+    return tally.GoodPrefix() * kDeepBlockBytes;
+}
+
+} // namespace corvane::deep

@@ -1,0 +1,96 @@
+// Why the deep test exists: a "2 TB" drive that keeps the last 32 GiB written, wherever they
+// were written, passes the Quick Test, the Full Test and the probe, which all write far less
+// than 32 GiB; the deep test finds it once it has written a little more than 32 GiB.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+
+#include "deep/deep_engine.h"
+#include "hosts/cli/cli_drive.h"
+#include "hosts/cli/cli_test_run.h"
+#include "os/sim/sim_bay.h"
+#include "os/sim/sim_system.h"
+#include "probe/probe_engine.h"
+#include "support/pattern_deep_blocks.h"
+#include "support/sanitizers.h"
+
+namespace corvane {
+namespace {
+
+constexpr std::uint64_t kGiB = 1024ull * 1024 * 1024;
+constexpr std::uint64_t kTwoTB = 2'000'000'000'000ull;
+
+os::sim::SimDriveConfig RemappingFake() {
+    os::sim::SimDriveConfig d;
+    d.name = "E:";
+    d.vendor = "Generic";
+    d.product = "Remap Disk";
+    d.size = kTwoTB;
+    d.remap = 32 * kGiB;
+    d.content = os::sim::Content::Zeros;
+    return d;
+}
+
+cli::DriveReport RunMode(int mode) {
+    os::Platform platform;
+    platform.system = std::make_unique<os::sim::SimSystem>();
+    platform.drives = std::make_unique<os::sim::SimDriveBay>(
+        std::vector<os::sim::SimDriveConfig>{RemappingFake()});
+    std::FILE* out = std::tmpfile();
+    cli::CliConsole console(out, cli::StatusLine::Off, false);
+    cli::TestRunOptions options;
+    options.mode = mode;
+    options.answers = cli::TestAnswers{true, false};
+    options.closingLines = false;
+    const std::atomic<bool> interrupted{false};
+    const auto reports = cli::RunDriveTests(
+        platform, console, {IdentifyDrive(*platform.drives, nullptr, "E:")}, options, interrupted);
+    std::fclose(out);
+    return reports.at(0);
+}
+
+TEST(RemappingFake, PassesTheQuickAndFullTestsAndTheProbe) {
+    if (testing::kThreadSanitizer)
+        GTEST_SKIP() << "the Full Test of 2 TB moves 1.9 million blocks; run by the native and "
+                        "AddressSanitizer builds";
+    for (const int mode : {0, kFullTestMode}) {
+        const cli::DriveReport r = RunMode(mode);
+        std::printf("  %s Test: %s, %llu blocks written\n", mode == 0 ? "Quick" : "Full",
+                    cli::VerdictName(r.verdict()),
+                    static_cast<unsigned long long>(r.blocksWritten));
+        EXPECT_EQ(r.verdict(), cli::Verdict::Genuine) << cli::ModeName(mode);
+    }
+    os::sim::SimDriveBay bay({RemappingFake()});
+    auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
+    ASSERT_TRUE(volume);
+    const probe::ProbeResult p = probe::RunProbe(*volume, kTwoTB, 512, probe::ProbeOptions{});
+    std::printf("  probe: %s, %llu blocks written\n", probe::ProbeVerdictName(p.verdict),
+                static_cast<unsigned long long>(p.blocksWritten));
+    EXPECT_EQ(p.verdict, probe::ProbeVerdict::Genuine);
+}
+
+TEST(RemappingFake, IsFoundByTheDeepTestAfterAboutWhatItKeeps) {
+    if (testing::kThreadSanitizer)
+        GTEST_SKIP() << "writes 32 GiB; run by the native and AddressSanitizer builds";
+    os::sim::SimDriveBay bay({RemappingFake()});
+    auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
+    ASSERT_TRUE(volume);
+    const testing::PatternDeepBlocks blocks;
+    deep::DeepOptions options;
+    options.stopAtFirst = true;
+    const deep::DeepResult r = deep::RunDeep(*volume, kTwoTB, 512, blocks, options);
+    ASSERT_TRUE(r.firstLoss);
+    std::printf("  deep --stop-at-first: %s after writing %.2f GiB (%llu samples read)\n",
+                deep::DeepVerdictName(r.verdict),
+                static_cast<double>(r.firstLoss->writtenBytes) / kGiB,
+                static_cast<unsigned long long>(r.samplesRead));
+    EXPECT_EQ(r.verdict, deep::DeepVerdict::LosesData);
+    EXPECT_GE(r.firstLoss->writtenBytes, 32 * kGiB);
+    EXPECT_LE(r.firstLoss->writtenBytes, 34 * kGiB);
+    EXPECT_LE(r.blocksWritten * deep::kDeepBlockBytes, 34 * kGiB + (8u << 20));
+}
+
+} // namespace
+} // namespace corvane

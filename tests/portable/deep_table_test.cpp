@@ -1,0 +1,345 @@
+// The deep test on simulated drives: genuine drives pass, every loss is found, a remapping fake
+// is found after about as many bytes as it keeps, and a run stopped and resumed ends as one that
+// ran through.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "deep/deep_engine.h"
+#include "deep/deep_state.h"
+#include "deep/deep_transfer_size.h"
+#include "os/sim/sim_bay.h"
+#include "support/pattern_deep_blocks.h"
+#include "support/sanitizers.h"
+
+namespace corvane::deep {
+namespace {
+
+using os::sim::Beyond;
+using os::sim::Content;
+using os::sim::SectorRange;
+using os::sim::SimDriveBay;
+using os::sim::SimDriveConfig;
+using testing::PatternDeepBlocks;
+
+constexpr std::uint64_t KiB = 1024, MiB = KiB * 1024, GiB = MiB * 1024;
+constexpr std::uint64_t GB = 1000ULL * 1000 * 1000, TB = 1000 * GB;
+constexpr std::uint64_t kBlock = kDeepBlockBytes;
+
+probe::ProbeSecret FixedSecret() {
+    probe::ProbeSecret s;
+    for (std::size_t i = 0; i < s.tagKey.size(); ++i) {
+        s.tagKey[i] = static_cast<std::uint8_t>(i * 7 + 1);
+        s.positionKey[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    }
+    for (std::size_t i = 0; i < s.streamKey.size(); ++i) {
+        s.streamKey[i] = static_cast<std::uint8_t>(i * 3 + 2);
+        s.runId[i] = static_cast<std::uint8_t>(0xA0 + i);
+    }
+    return s;
+}
+
+SimDriveConfig Drive(std::uint64_t size, std::uint32_t sector = 512) {
+    SimDriveConfig d;
+    d.name = "E:";
+    d.size = size;
+    d.sector = sector;
+    return d;
+}
+
+struct Case {
+    const char* name;
+    SimDriveConfig drive;
+    DeepVerdict verdict = DeepVerdict::Genuine;
+    // Keyed blocks, or the stand-in pattern where a case moves too many bytes for the cipher.
+    bool keyed = true;
+    bool stopAtFirst = false;
+    // The bad blocks the verify pass must report, exactly (when the pass runs whole).
+    std::vector<BlockRange> ranges = {};
+    // Where the first loss must be seen: the bytes written by then, from and to.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> lossWithin = std::nullopt;
+    // Moves tens of gigabytes: skipped under ThreadSanitizer (support/sanitizers.h).
+    bool heavy = false;
+};
+
+Case Genuine(const char* name, SimDriveConfig d, bool keyed = true) {
+    Case c{name, std::move(d)};
+    c.keyed = keyed;
+    return c;
+}
+
+Case Remap(const char* name, std::uint64_t size, std::uint64_t keep) {
+    Case c{name, Drive(size), DeepVerdict::LosesData, false};
+    c.drive.remap = keep;
+    c.drive.content = Content::Zeros;
+    // Only the blocks written before the last `keep` bytes are lost.
+    c.ranges = {BlockRange{0, size / kBlock - keep / kBlock, DeepClass::Lost}};
+    c.lossWithin = std::pair{keep, keep + keep / 4};
+    return c;
+}
+
+std::vector<Case> Table() {
+    std::vector<Case> cases;
+    cases.push_back(Genuine("genuine 1 GB", Drive(1 * GB), false));
+    {
+        Case c = Genuine("genuine 16 GB, 4096-byte sectors", Drive(16 * GB, 4096), false);
+        c.heavy = true;
+        cases.push_back(c);
+    }
+    cases.push_back(Genuine("genuine 48 MiB, keyed blocks", Drive(48 * MiB)));
+    {
+        SimDriveConfig d = Drive(96 * MiB);
+        d.writeRate = 800'000'000;
+        d.slowAfter = 32 * MiB;
+        d.slowRate = 200'000'000;
+        cases.push_back(Genuine("genuine 96 MiB that slows down past 32 MiB", d, false));
+    }
+    cases.push_back(Remap("remapping 2 GB keeping 512 MiB", 2 * GB, 512 * MiB));
+    {
+        Case c{"wrap at 32 MiB of 128 MiB", Drive(128 * MiB), DeepVerdict::LosesData};
+        c.drive.real = 32 * MiB;
+        c.drive.beyond = Beyond::Wrap;
+        // The last 32 MiB written are what the drive holds, at every address modulo 32 MiB.
+        c.ranges = {BlockRange{0, 96 * MiB / kBlock, DeepClass::Alias}};
+        c.lossWithin = std::pair{32 * MiB, 64 * MiB};
+        cases.push_back(c);
+    }
+    {
+        Case c{"chain of 16 MiB in every 32 MiB of 128 MiB", Drive(128 * MiB),
+               DeepVerdict::LosesData};
+        c.drive.real = 16 * MiB;
+        c.drive.period = 32 * MiB;
+        c.drive.beyond = Beyond::Drop;
+        c.drive.content = Content::Zeros;
+        // Each period's stored part holds the last period's blocks; the rest was dropped.
+        constexpr std::uint64_t kHalf = 16 * MiB / kBlock;
+        for (std::uint64_t at = 0; at < 8 * kHalf; at += 2 * kHalf) {
+            if (at + 2 * kHalf < 8 * kHalf)
+                c.ranges.push_back(BlockRange{at, kHalf, DeepClass::Alias});
+            c.ranges.push_back(BlockRange{at + kHalf, kHalf, DeepClass::Lost});
+        }
+        c.lossWithin = std::pair{16 * MiB, 40 * MiB};
+        cases.push_back(c);
+    }
+    {
+        Case c{"unreadable and unwritable ranges in the middle of 64 MiB", Drive(64 * MiB),
+               DeepVerdict::LosesData};
+        c.drive.readErrors = {SectorRange{20 * MiB / 512, 21 * MiB / 512 - 1}};
+        c.drive.writeErrors = {SectorRange{40 * MiB / 512, (40 * MiB + 64 * KiB) / 512 - 1}};
+        // What the unwritten blocks hold is the drive's own old content.
+        c.ranges = {BlockRange{20 * MiB / kBlock, 256, DeepClass::IoError},
+                    BlockRange{40 * MiB / kBlock, 16, DeepClass::Foreign}};
+        // A sample finds either range first.
+        c.lossWithin = std::pair{20 * MiB, 48 * MiB};
+        cases.push_back(c);
+    }
+    {
+        Case c{"unreadable range only", Drive(32 * MiB), DeepVerdict::IoErrors};
+        c.drive.readErrors = {SectorRange{8 * MiB / 512, 8 * MiB / 512 + 7}};
+        c.ranges = {BlockRange{8 * MiB / kBlock, 1, DeepClass::IoError}};
+        cases.push_back(c);
+    }
+    {
+        Case c{"limbo past 48 MiB of 64 MiB, stop at first", Drive(64 * MiB),
+               DeepVerdict::LosesData};
+        c.drive.real = 48 * MiB;
+        c.drive.beyond = Beyond::Drop;
+        c.stopAtFirst = true;
+        c.lossWithin = std::pair{48 * MiB, 64 * MiB};
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+class DeepTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DeepTable, FindsEveryLoss) {
+    const Case& c = GetParam();
+    if (c.heavy && testing::kThreadSanitizer)
+        GTEST_SKIP() << "moves tens of gigabytes; run by the native and AddressSanitizer builds";
+    SimDriveBay bay({c.drive});
+    auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
+    ASSERT_TRUE(volume);
+    const KeyedDeepBlocks keyed(FixedSecret());
+    const PatternDeepBlocks pattern;
+    const IDeepBlocks& blocks = c.keyed ? static_cast<const IDeepBlocks&>(keyed) : pattern;
+    DeepOptions options;
+    options.stopAtFirst = c.stopAtFirst;
+    const DeepResult r = RunDeep(*volume, c.drive.size, c.drive.sector, blocks, options);
+    std::printf("  %-58s %-10s written %9.2f GiB  samples %6llu  verified %9llu  first loss at "
+                "%s  %.2f s\n",
+                c.name, DeepVerdictName(r.verdict),
+                static_cast<double>(r.blocksWritten * kBlock) / GiB,
+                static_cast<unsigned long long>(r.samplesRead),
+                static_cast<unsigned long long>(r.blocksVerified),
+                r.firstLoss ? std::to_string(r.firstLoss->writtenBytes).c_str() : "-", r.seconds);
+    EXPECT_EQ(r.verdict, c.verdict) << r.detail;
+    EXPECT_EQ(r.blocks, c.drive.size / kBlock);
+    if (c.lossWithin) {
+        ASSERT_TRUE(r.firstLoss);
+        EXPECT_GE(r.firstLoss->writtenBytes, c.lossWithin->first);
+        EXPECT_LE(r.firstLoss->writtenBytes, c.lossWithin->second);
+    }
+    if (c.verdict == DeepVerdict::Genuine) {
+        EXPECT_FALSE(r.firstLoss);
+        EXPECT_EQ(r.tally.GoodPrefix(), r.blocks);
+    }
+    if (c.stopAtFirst) {
+        EXPECT_TRUE(r.stoppedAtFirst);
+        // It ended soon after the loss: nothing like the whole drive was written.
+        EXPECT_LE(r.blocksWritten * kBlock, c.lossWithin->second + TransferSizer::kMaxBytes);
+        return;
+    }
+    EXPECT_EQ(r.blocksWritten, r.blocks);
+    EXPECT_EQ(r.blocksVerified, r.blocks);
+    EXPECT_EQ(r.tally.Ranges(), c.ranges);
+    const std::uint64_t firstBad = c.ranges.empty() ? r.blocks : c.ranges.front().first;
+    EXPECT_EQ(r.tally.GoodPrefix(), firstBad);
+}
+
+// A case shows as its name where a test names its parameter.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name = std::to_string(info.index) + "_";
+    for (const char* p = info.param.name; *p != '\0'; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, DeepTable, ::testing::ValuesIn(Table()), CaseName);
+
+// Runs the deep test on the drive, stopping it from another thread once the pass reaches
+// stopAt of its blocks; each stop goes through the state text as the terminal keeps it.
+DeepResult RunStoppedAndResumed(const SimDriveConfig& drive,
+                                std::vector<std::pair<DeepPass, double>> stops) {
+    SimDriveBay bay({drive});
+    const KeyedDeepBlocks blocks(FixedSecret());
+    std::optional<DeepResult> last;
+    for (std::size_t session = 0; session <= stops.size(); ++session) {
+        auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
+        EXPECT_TRUE(volume);
+        std::atomic<bool> reached{false};
+        std::atomic<bool> stop{false};
+        DeepOptions options;
+        options.transferBytes = 1 << 20;
+        options.stopRequested = [&stop] { return stop.load(); };
+        if (session < stops.size()) {
+            const auto [pass, share] = stops[session];
+            options.progress = [&, pass = pass, share = share](const DeepProgress& p) {
+                const std::uint64_t done =
+                    pass == DeepPass::Write ? p.blocksWritten : p.blocksVerified;
+                if (p.pass == pass &&
+                    done >= static_cast<std::uint64_t>(share * static_cast<double>(p.blocks)))
+                    reached = true;
+                // The run goes on only once the stop was asked for, as a run that is being
+                // interrupted would.
+                while (reached && !stop)
+                    std::this_thread::yield();
+            };
+        }
+        std::thread interrupter([&] {
+            if (session == stops.size())
+                return;
+            while (!reached)
+                std::this_thread::yield();
+            stop = true;
+        });
+        DeepResult r =
+            RunDeep(*volume, drive.size, drive.sector, blocks, options, last ? &*last : nullptr);
+        interrupter.join();
+        if (session == stops.size())
+            return r;
+        EXPECT_EQ(r.verdict, DeepVerdict::Stopped);
+        EXPECT_EQ(r.pass, stops[session].first);
+        DeepRunState state{DeepDrive{"E:", "v", "p", "r", drive.size, drive.sector}, FixedSecret(),
+                           r};
+        std::string why;
+        const std::optional<DeepRunState> back = ParseDeepState(DeepStateText(state), why);
+        EXPECT_TRUE(back) << why;
+        if (!back)
+            return r;
+        EXPECT_EQ(back->drive, state.drive);
+        EXPECT_EQ(back->secret.tagKey, state.secret.tagKey);
+        last = back->result;
+    }
+    return *last;
+}
+
+// Stopped in the write pass and again in the verify pass, then resumed each time, the run ends
+// with the verdict, counts and ranges of a run that was never stopped.
+TEST(DeepRun, StoppedAndResumedEndsAsARunThrough) {
+    SimDriveConfig drive = Drive(128 * MiB);
+    drive.real = 16 * MiB;
+    drive.period = 32 * MiB;
+    drive.beyond = Beyond::Drop;
+    drive.readErrors = {SectorRange{60 * MiB / 512, 60 * MiB / 512 + 15}};
+    const DeepResult through = RunStoppedAndResumed(drive, {});
+    const DeepResult resumed =
+        RunStoppedAndResumed(drive, {{DeepPass::Write, 0.45}, {DeepPass::Verify, 0.3}});
+    EXPECT_EQ(through.verdict, DeepVerdict::LosesData);
+    EXPECT_EQ(resumed.verdict, through.verdict);
+    EXPECT_EQ(resumed.blocksWritten, through.blocksWritten);
+    EXPECT_EQ(resumed.blocksVerified, through.blocksVerified);
+    EXPECT_EQ(resumed.tally.Counts(), through.tally.Counts());
+    EXPECT_EQ(resumed.tally.Ranges(), through.tally.Ranges());
+    EXPECT_EQ(resumed.tally.GoodPrefix(), through.tally.GoodPrefix());
+    EXPECT_TRUE(resumed.firstLoss && through.firstLoss);
+    EXPECT_GT(through.tally.Ranges().size(), 4u);
+}
+
+// A drive that vanishes is reported gone; a sector larger than a block is refused before
+// anything is written.
+TEST(DeepRun, ReportsAVanishedDriveAndRefusesLargeSectors) {
+    SimDriveConfig dying = Drive(256 * MiB);
+    dying.vanishAfter = 40;
+    SimDriveBay bay({dying});
+    auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
+    ASSERT_TRUE(volume);
+    const PatternDeepBlocks blocks;
+    const DeepResult gone = RunDeep(*volume, dying.size, 512, blocks, DeepOptions{});
+    EXPECT_EQ(gone.verdict, DeepVerdict::Gone) << gone.detail;
+
+    SimDriveBay wideBay({Drive(64 * MiB, 8192)});
+    auto wide = wideBay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
+    ASSERT_TRUE(wide);
+    const DeepResult refused = RunDeep(*wide, 64 * MiB, 8192, blocks, DeepOptions{});
+    EXPECT_EQ(refused.verdict, DeepVerdict::Refused);
+    EXPECT_EQ(wideBay.Drive("E:")->Transfers(), 0u);
+}
+
+// A state text that was cut short or changed by hand is refused, never half read.
+TEST(DeepState, DamagedTextsAreRefused) {
+    DeepRunState state{DeepDrive{"sdb", "Generic", "Flash Disk", "1.00", 64 * MiB, 512},
+                       FixedSecret(), DeepResult{}};
+    state.result.blocks = 64 * MiB / kBlock;
+    state.result.nextBlock = 100;
+    const std::string text = DeepStateText(state);
+    std::string why;
+    ASSERT_TRUE(ParseDeepState(text, why)) << why;
+    const std::string cut = text.substr(0, text.find("tag_key"));
+    const std::string badKey = std::string(text).replace(text.find("tag_key=") + 8, 2, "zz");
+    std::string pastEnd = text;
+    pastEnd.replace(pastEnd.find("next_block=100"), 14, "next_block=99999999");
+    for (const std::string& damaged : {cut, badKey, pastEnd, std::string("hello")}) {
+        EXPECT_FALSE(ParseDeepState(damaged, why)) << damaged;
+        EXPECT_FALSE(why.empty());
+    }
+}
+
+} // namespace
+
+void PrintTo(const BlockRange& r, std::ostream* os) {
+    *os << "{" << r.first << " +" << r.count << " " << DeepClassName(r.cls) << "}";
+}
+
+} // namespace corvane::deep
