@@ -12,12 +12,14 @@ constexpr std::uint32_t kMbIconInformation = 0x40;
 
 } // namespace
 
-QtMainWindow::QtMainWindow(os::Platform& platform, Options options)
-    : platform_(platform), options_(std::move(options)), host_(options_.appName) {
-    host_.windowProc = [this](std::uint32_t message, WParam wParam, LParam lParam) {
+QtMainWindow::QtMainWindow(os::Platform& platform, Options options,
+                           std::unique_ptr<QtDialogHost> host)
+    : platform_(platform), options_(std::move(options)),
+      host_(host ? std::move(host) : std::make_unique<QtDialogHost>(options_.appName)) {
+    host_->windowProc = [this](std::uint32_t message, WParam wParam, LParam lParam) {
         return Handle(message, wParam, lParam);
     };
-    host_.formatter = [this](const std::string& drive) { Format(drive); };
+    host_->formatter = [this](const std::string& drive) { Format(drive); };
 }
 
 QtMainWindow::~QtMainWindow() {
@@ -28,10 +30,10 @@ bool QtMainWindow::Run() {
     if (!dialog_)
         MakeDialog<CMeltrick>();
     watch_ = std::make_unique<QtDeviceWatch>([this] {
-        if (!host_.Ended())
+        if (!host_->Ended())
             Handle(kWmDeviceChange, kDbtDevNodesChanged, 0);
     });
-    const int result = host_.RunModal(
+    const int result = host_->RunModal(
         kIddMainDialog, nullptr, [this] { return dialog_->OnInitDialog(); },
         [this] { WaitForWorker(); });
     watch_.reset();
@@ -41,18 +43,18 @@ bool QtMainWindow::Run() {
 bool QtMainWindow::Open() {
     if (!dialog_)
         MakeDialog<CMeltrick>();
-    if (!host_.Create(kIddMainDialog, nullptr, [this] { return dialog_->OnInitDialog(); }))
+    if (!host_->Create(kIddMainDialog, nullptr, [this] { return dialog_->OnInitDialog(); }))
         return false;
-    host_.Window()->show();
+    host_->Window()->show();
     return true;
 }
 
 void QtMainWindow::Close() {
-    if (host_.Window() == nullptr)
+    if (host_->Window() == nullptr)
         return;
-    if (!host_.Ended())
+    if (!host_->Ended())
         Handle(kWmClose, 0, 0);
-    host_.Destroy([this] { WaitForWorker(); });
+    host_->Destroy([this] { WaitForWorker(); });
 }
 
 void QtMainWindow::WaitForWorker() {
@@ -81,7 +83,7 @@ bool QtMainWindow::RefusedForRights() {
     if (!refusal)
         return false;
     LogMessage("Start Test refused for want of rights on ", device->m_drive);
-    host_.MessageBox(*refusal, "", kMbOk | kMbIconError);
+    host_->MessageBox(*refusal, "", kMbOk | kMbIconError);
     return true;
 }
 
@@ -93,9 +95,9 @@ void QtMainWindow::Format(const std::string& drive) {
     }
     const FormatReport report = FormatTestedDrive(drive);
     // Once the window is gone nothing more is shown; the log has the result.
-    if (!host_.Ended())
-        host_.MessageBox(report.text, "",
-                         kMbOk | (report.done ? kMbIconInformation : kMbIconError));
+    if (!host_->Ended())
+        host_->MessageBox(report.text, "",
+                          kMbOk | (report.done ? kMbIconInformation : kMbIconError));
 }
 
 } // namespace corvane::qt

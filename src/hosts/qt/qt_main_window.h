@@ -24,7 +24,9 @@ public:
         CMeltrick::SettingWriter writeSetting;
     };
 
-    QtMainWindow(os::Platform& platform, Options options);
+    // host: the dialog host to use (a test's may record what it shows); a plain one when null.
+    QtMainWindow(os::Platform& platform, Options options,
+                 std::unique_ptr<QtDialogHost> host = nullptr);
     ~QtMainWindow();
     QtMainWindow(const QtMainWindow&) = delete;
     QtMainWindow& operator=(const QtMainWindow&) = delete;
@@ -36,12 +38,12 @@ public:
     bool Open();
     void Close();
 
-    QtDialogHost& Host() { return host_; }
+    QtDialogHost& Host() { return *host_; }
     CMeltrick& Dialog() { return *dialog_; }
 
     // Makes the dialog (a test may make a subclass that watches it); before Open.
     template <typename Dialog, typename... Extra> Dialog& MakeDialog(Extra&&... extra) {
-        auto made = std::make_unique<Dialog>(host_, platform_, options_.readSetting,
+        auto made = std::make_unique<Dialog>(*host_, platform_, options_.readSetting,
                                              options_.writeSetting, std::forward<Extra>(extra)...);
         Dialog& ref = *made;
         dialog_ = std::move(made);
@@ -56,7 +58,8 @@ private:
 
     os::Platform& platform_;
     Options options_;
-    QtDialogHost host_; // outlives the dialog, which releases its font through it
+    // Outlives the dialog, which releases its font through it.
+    std::unique_ptr<QtDialogHost> host_;
     std::unique_ptr<CMeltrick> dialog_;
     std::unique_ptr<QtDeviceWatch> watch_;
 };
