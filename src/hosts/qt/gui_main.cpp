@@ -10,6 +10,7 @@
 #include "hosts/qt/qt_front_end.h"
 #include "hosts/qt/qt_gui_script.h"
 #include "hosts/qt/qt_message_box.h"
+#include "hosts/qt/qt_script_drives.h"
 
 using namespace corvane;
 
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
             return 3;
         }
     }
+    if (script && !script->Removable().empty())
+        front.platform->drives = std::make_unique<qt::ScriptDrives>(
+            std::move(front.platform->drives), script->Removable());
     const std::string appName = AppNameFromPath(front.platform->system->ExecutablePath());
     qt::QtFrontEnd frontEnd(appName, front.simulated);
     if (script) {

@@ -14,9 +14,9 @@ namespace {
 
 constexpr int kStepMs = 50;
 
-const std::set<std::string> kVerbs{"select", "quick",     "full",  "start", "stop",
-                                   "answer", "wait-idle", "sleep", "shot",  "close"};
-const std::set<std::string> kWithArgument{"select", "answer", "sleep", "shot"};
+const std::set<std::string> kVerbs{"removable", "select",    "quick", "full", "start", "stop",
+                                   "answer",    "wait-idle", "sleep", "shot", "close"};
+const std::set<std::string> kWithArgument{"removable", "select", "answer", "sleep", "shot"};
 
 std::string OneLine(const std::string& text) {
     std::string out;
@@ -45,11 +45,16 @@ std::optional<QtGuiScript> QtGuiScript::Load(const std::string& path, std::strin
         std::getline(words >> std::ws, c.argument);
         const bool needs = kWithArgument.contains(c.verb);
         if (!kVerbs.contains(c.verb) || needs == c.argument.empty() ||
-            (c.verb == "answer" && c.argument != "yes" && c.argument != "no")) {
+            (c.verb == "answer" && c.argument != "yes" && c.argument != "no") ||
+            (c.verb == "sleep" &&
+             c.argument.find_first_not_of("0123456789") != std::string::npos)) {
             why = path + ":" + std::to_string(number) + ": cannot understand '" + line + "'";
             return std::nullopt;
         }
-        script.commands_.push_back(c);
+        if (c.verb == "removable")
+            script.removable_.insert(c.argument);
+        else
+            script.commands_.push_back(c);
     }
     return script;
 }

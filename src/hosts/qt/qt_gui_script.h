@@ -2,6 +2,7 @@
 #include <QTimer>
 #include <deque>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ namespace corvane::qt {
 inline constexpr const char* kGuiScriptVariable = "CORVANE_GUI_SCRIPT";
 
 // One script, a command a line ('#' starts a comment):
+//   removable NAME  the drive NAME (a loop device) counts as removable, so the list has it;
+//                   read before the window opens
 //   select NAME     pick the drive NAME in the combo ("sdb", "E:") as the user does
 //   quick | full    click the mode radio
 //   start | stop    click Start Test or Stop Test
@@ -30,6 +33,8 @@ public:
     // Reads the script; nullopt with why set when it cannot be read or has a bad line.
     static std::optional<QtGuiScript> Load(const std::string& path, std::string& why);
 
+    // The drives the script's "removable" lines name.
+    const std::set<std::string>& Removable() const { return removable_; }
     // Answers boxes and runs the commands on window once it exists.
     void Attach(QtMainWindow& window);
     int Answer(const std::string& text, const std::string& caption, std::uint32_t style);
@@ -48,6 +53,7 @@ private:
     void Fail(const Command& command, const std::string& why);
 
     std::deque<Command> commands_;
+    std::set<std::string> removable_;
     std::deque<bool> answers_;
     QtMainWindow* window_ = nullptr;
     std::shared_ptr<QTimer> timer_;

@@ -15,7 +15,7 @@ namespace {
 
 // The kernel makes the new partition's device node (devtmpfs) soon after sfdisk has told it of
 // the new table; a udev daemon, where one runs, may take a moment longer.
-constexpr auto kPartitionWait = std::chrono::seconds(10);
+constexpr auto kPartitionWait = std::chrono::milliseconds(3000);
 constexpr auto kPartitionPoll = std::chrono::milliseconds(100);
 
 // The table sfdisk writes: DOS label, one partition from the first aligned sector to the end,
@@ -41,6 +41,15 @@ std::string FirstPartitionNode(const std::string& diskDir) {
         return IsBlockDevice(node) ? node : "";
     }
     return "";
+}
+
+std::string WaitForFirstPartition(const std::string& diskDir, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    std::string node;
+    while ((node = FirstPartitionNode(diskDir)).empty() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(kPartitionPoll);
+    return node;
 }
 
 // Runs one tool; its command line and output go to log. Empty when it succeeded, else why not.
@@ -93,10 +102,13 @@ DriveFormatResult FormatDriveExfat(const std::string& drive,
                            kPartitionScript, log);
     if (!result.error.empty())
         return result;
-    const auto deadline = std::chrono::steady_clock::now() + kPartitionWait;
-    while ((result.partition = FirstPartitionNode(sysDir)).empty() &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(kPartitionPoll);
+    result.partition = WaitForFirstPartition(sysDir, kPartitionWait);
+    if (result.partition.empty()) {
+        // The kernel did not take the new table from sfdisk's re-read (seen on loop devices
+        // of recent kernels): partx tells it of the partitions one by one.
+        RunStep("partx", "util-linux", {"--update", result.device}, "", log);
+        result.partition = WaitForFirstPartition(sysDir, kPartitionWait);
+    }
     if (result.partition.empty()) {
         result.error = "The new partition of " + result.device +
                        " did not appear: the system has not read the new partition table.";
