@@ -216,6 +216,38 @@ TEST(QtMainWindow, ClosingDuringATwoTerabyteFullTestEndsWithinSeconds) {
     EXPECT_EQ(w.host().BoxTexts(), std::vector<std::string>{kConfirmText});
 }
 
+TEST(QtMainWindow, ADeviceEventDuringTheConfirmationLeavesTheRunOnTheConfirmedDrive) {
+    QtWindow w({BayDrive("E:", 8'000'000'000), BayDrive("F:", 16'000'000'000)});
+    w.Open();
+    w.Select(1);
+    ASSERT_EQ(w.Text(kIdcDriveLetter), "F:");
+    std::string runDrive;
+    CTestRunControl& run = w.dialog->RunControl();
+    run.onRunStarted = [&runDrive, started = run.onRunStarted](
+                           const std::string& drive, std::uint64_t size, std::uint32_t sectorSize) {
+        runDrive = drive;
+        started(drive, size, sectorSize);
+    };
+    bool reselected = false;
+    w.host().boxAnswerer = [&](const std::string& text, const std::string&, std::uint32_t style) {
+        if (text != kConfirmText)
+            return (style & kMbYesNo) ? kIdNo : kIdOk;
+        // While the question is open the kernel reports a device (the rights check's own
+        // opening of the drive is enough for udev): the list is refilled and timer 1 selects
+        // its first drive, replacing the record of the drive the user is asked about.
+        w.dialog->WindowProc(kWmDeviceChange, kDbtDevNodesChanged, 0);
+        reselected =
+            PumpUntil([&] { return w.Text(kIdcDriveLetter) == "E:"; }, std::chrono::seconds(10));
+        return kIdYes;
+    };
+    w.Click(kIdcStartTest);
+    ASSERT_TRUE(PumpUntil([&] { return !run.WorkerActive(); }));
+    EXPECT_TRUE(reselected);
+    EXPECT_EQ(runDrive, "F:");
+    EXPECT_EQ(run.LastOutcome(), SizeTestOutcome::Genuine);
+    w.window->Close();
+}
+
 TEST(QtMainWindow, StartOnADriveItMayNotWriteSaysHowToGetTheRightsAndNothingElse) {
     QtWindow w({BayDrive("E:", 8'000'000'000)});
     w.Open();

@@ -25,6 +25,8 @@ constexpr int kPollMs = 20;
 QtDialogHost::QtDialogHost(std::string appName) : appName_(std::move(appName)) {}
 
 QtDialogHost::~QtDialogHost() {
+    for (auto& [id, timer] : timers_)
+        delete timer;
     delete window_.data();
 }
 
