@@ -1,6 +1,6 @@
 #include "hosts/qt/qt_control_widget.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QThread>
@@ -61,6 +61,9 @@ std::unique_ptr<IOffscreenCanvas> NullCanvas::CreateOffscreen(const Rect&) {
 
 } // namespace
 
+const QEvent::Type QtControlWidget::kInvalidate =
+    static_cast<QEvent::Type>(QEvent::registerEventType());
+
 QtControlWidget::QtControlWidget(QWidget* parent, std::function<FontHandle()> parentFont)
     : QWidget(parent), parentFont_(std::move(parentFont)) {
     // Not opaque: what a control leaves unpainted (the map's window is wider than its
@@ -74,9 +77,15 @@ LResult QtControlWidget::Send(std::uint32_t message, WParam wParam, LParam lPara
 void QtControlWidget::Invalidate() {
     if (QThread::currentThread() == thread())
         update();
-    else
-        QMetaObject::invokeMethod(
-            this, [this] { update(); }, Qt::QueuedConnection);
+    else // a bare event: nothing of this thread's travels with it (see qt_gui_mailbox.h)
+        QCoreApplication::postEvent(this, new QEvent(kInvalidate));
+}
+
+bool QtControlWidget::event(QEvent* event) {
+    if (event->type() != kInvalidate)
+        return QWidget::event(event);
+    update();
+    return true;
 }
 
 void QtControlWidget::RedrawNow() {

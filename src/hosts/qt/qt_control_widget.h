@@ -1,4 +1,5 @@
 #pragma once
+#include <QEvent>
 #include <QWidget>
 #include <functional>
 
@@ -33,10 +34,14 @@ public:
     std::unique_ptr<ICanvas> BeginPaint() override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Posted by Invalidate from another thread: update the widget on its own.
+    static const QEvent::Type kInvalidate;
+
     IDialogHost::ControlProc proc_;
     std::function<FontHandle()> parentFont_;
     QRect exposed_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hosts/qt/qt_dialog_window.h"
+#include "hosts/qt/qt_gui_mailbox.h"
 #include "hosts/qt/qt_template_widgets.h"
 #include "ui/dialog_host.h"
 
@@ -118,7 +119,7 @@ private:
     void ShowMenu(const QPoint& at);
 
     std::string appName_;
-    QObject gui_; // lives on the GUI thread: the context of the worker's calls
+    GuiMailbox gui_; // lives on the GUI thread: the worker's calls run through it
     QPointer<QtDialogWindow> window_;
     TemplateWidgets widgets_;
     QEventLoop* loop_ = nullptr;
@@ -136,13 +137,13 @@ private:
 
 template <typename F> auto QtDialogHost::OnGui(F f) -> decltype(f()) {
     using Result = decltype(f());
-    if (QThread::currentThread() == gui_.thread())
+    if (gui_.OnOwnThread())
         return f();
     if constexpr (std::is_void_v<Result>) {
-        QMetaObject::invokeMethod(&gui_, f, Qt::BlockingQueuedConnection);
+        gui_.Call(f);
     } else {
         Result result{};
-        QMetaObject::invokeMethod(&gui_, f, Qt::BlockingQueuedConnection, &result);
+        gui_.Call([&] { result = f(); });
         return result;
     }
 }
