@@ -75,13 +75,20 @@ LResult QtControlWidget::Send(std::uint32_t message, WParam wParam, LParam lPara
 }
 
 void QtControlWidget::Invalidate() {
-    if (QThread::currentThread() == thread())
+    if (QThread::currentThread() == thread()) {
         update();
-    else // a bare event: nothing of this thread's travels with it (see qt_gui_mailbox.h)
-        QCoreApplication::postEvent(this, new QEvent(kInvalidate));
+        return;
+    }
+    // A bare event: nothing of this thread's travels with it. It is made before the mutex is
+    // released and read after it is taken, which orders the two for the thread sanitizer (it
+    // does not see Qt's own event queue).
+    auto* invalidate = new QEvent(kInvalidate);
+    { std::lock_guard lock(postMutex_); }
+    QCoreApplication::postEvent(this, invalidate);
 }
 
 bool QtControlWidget::event(QEvent* event) {
+    { std::lock_guard lock(postMutex_); }
     if (event->type() != kInvalidate)
         return QWidget::event(event);
     update();

@@ -2,6 +2,7 @@
 #include <QEvent>
 #include <QWidget>
 #include <functional>
+#include <mutex>
 
 #include "ui/dialog_host.h"
 
@@ -42,6 +43,7 @@ private:
     // Posted by Invalidate from another thread: update the widget on its own.
     static const QEvent::Type kInvalidate;
 
+    std::mutex postMutex_;
     IDialogHost::ControlProc proc_;
     std::function<FontHandle()> parentFont_;
     QRect exposed_;

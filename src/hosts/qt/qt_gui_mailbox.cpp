@@ -18,16 +18,22 @@ void GuiMailbox::Call(const std::function<void()>& task) {
     }
     auto pending = std::make_shared<Pending>();
     pending->task = &task;
+    // The wake-up is made before the mutex is released, and read only after the GUI thread has
+    // taken it: its making is ordered before its reading for the thread sanitizer too.
+    auto* wakeUp = new QEvent(kWakeUp);
     {
         std::lock_guard lock(mutex_);
         queue_.push_back(pending);
     }
-    QCoreApplication::postEvent(this, new QEvent(kWakeUp));
+    QCoreApplication::postEvent(this, wakeUp);
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] { return pending->done; });
 }
 
 bool GuiMailbox::event(QEvent* event) {
+    {
+        std::lock_guard lock(mutex_); // see Call
+    }
     if (event->type() != kWakeUp)
         return QObject::event(event);
     for (;;) {
