@@ -12,7 +12,7 @@ packages=(
     xvfb x11-apps imagemagick
     libfuse3-dev fuse3 f3 util-linux e2fsprogs
     clang libclang-rt-14-dev
-    qt6-base-dev fonts-liberation exfatprogs fdisk pkexec dpkg-dev file
+    qt6-base-dev fonts-liberation exfatprogs fdisk pkexec dpkg-dev file desktop-file-utils
 )
 
 missing=()
