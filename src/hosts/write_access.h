@@ -2,15 +2,15 @@
 #include <optional>
 #include <string>
 
-#include "os/drives.h"
-
 namespace corvane {
 
-// Whether this process may open drive for the test (read and write). When the system refuses
-// for want of rights, the text that tells the user so and how to run the program with them
-// (program is the name to run, "corvane-gui"); nullopt when the drive opened, or when it failed
-// for another reason, which the test itself meets and reports as it always does.
-std::optional<std::string> WriteAccessRefusal(os::IDriveSystem& drives, const std::string& drive,
-                                              const std::string& program);
+// What the user is told when the system does not let program (the name to run, such as
+// "corvane-gui") write to drive: that, why (error, an errno), and how to run it with the rights.
+std::string WriteAccessRefusalText(const std::string& drive, const std::string& program, int error);
+
+// The text above when this process may not write to the real drive for want of rights;
+// nullopt when it may, or when the check fails for another reason (a drive that vanished),
+// which the test itself meets and reports as it always does.
+std::optional<std::string> WriteAccessRefusal(const std::string& drive, const std::string& program);
 
 } // namespace corvane

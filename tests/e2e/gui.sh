@@ -5,6 +5,7 @@
 #   tests/e2e/gui.sh [--build DIR]
 #
 # A "16 GB" drive that wraps at 8 GiB must be reported with its real size, and nothing offered;
+# an ordinary user's Start Test must say that the rights are missing, and do nothing else;
 # a genuine drive's format offer answered Yes must leave one partition with an exFAT file
 # system that blkid reports, and so must corvane-cli test --format. The script (CORVANE_GUI_SCRIPT) answers the boxes and names the
 # loop device as removable, so the window lists it. Needs root, /dev/loop-control, /dev/fuse,
@@ -64,6 +65,29 @@ run_window wrap "select ${cur_loop#/dev/}" "answer yes" start wait-idle close
 expect_box wrap "box|corvane-gui|Verify Failure at 0.00 B The firstsector has been overwritten. Real size is probably 8.00 GB|OK"
 grep -q "Launch the formatter?" "$work/wrap.out" && fail "wrap: a format was offered"
 detach
+
+# An ordinary user may list and identify the drive but not write to it: Start Test says so and
+# how to get the rights, and asks nothing.
+if command -v setpriv >/dev/null && id nobody >/dev/null 2>&1; then
+    attach 512 --size 2GB || exit 1
+    home="$work/nobody"
+    mkdir -p "$home" && chmod 777 "$home" "$work"
+    printf '%s\n' "removable ${cur_loop#/dev/}" "select ${cur_loop#/dev/}" "sleep 300" show \
+        "answer yes" start close >"$work/rights.script"
+    HOME="$home" XDG_CONFIG_HOME="$home" TMPDIR="$home" QT_QPA_PLATFORM=offscreen \
+        CORVANE_GUI_SCRIPT="$work/rights.script" \
+        timeout -k 10 120 setpriv --reuid=nobody --regid=nogroup --clear-groups "$gui" \
+        >"$work/rights.out" 2>"$work/rights.err" </dev/null ||
+        fail "rights: corvane-gui ended with $?: $(cat "$work/rights.err")"
+    sed "s/^/  rights: /" "$work/rights.out"
+    grep -q "^box|corvane-gui|The system does not let corvane-gui write to ${cur_loop#/dev/} (Permission denied).*pkexec corvane-gui|OK\$" \
+        "$work/rights.out" || fail "rights: no box about the rights"
+    [ "$(grep -c '^box|' "$work/rights.out")" = 1 ] || fail "rights: more than that one box"
+    # Listed and identified all the same: its name and size come from sysfs.
+    grep -qxF "field|1583|${cur_loop#/dev/}" "$work/rights.out" || fail "rights: not identified"
+    grep -qxF "field|1586|2.00 GB" "$work/rights.out" || fail "rights: no size"
+    detach
+fi
 
 # A genuine drive, its format offer answered Yes: one partition, exFAT on it.
 loop_partscan=1 attach 512 --size 2GB || exit 1

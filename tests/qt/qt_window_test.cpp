@@ -16,7 +16,7 @@
 #include "hosts/host_platform.h"
 #include "hosts/qt/qt_main_window.h"
 #include "hosts/qt/qt_template_widgets.h"
-#include "os/last_error.h"
+#include "hosts/write_access.h"
 #include "os/sim/sim_bay.h"
 #include "os/sim/sim_system.h"
 #include "recording_qt_host.h"
@@ -41,29 +41,11 @@ bool PumpUntil(const std::function<bool()>& done,
     return done();
 }
 
-// The drives of a simulated bay, where a test may refuse every opening of a volume for want
-// of rights.
-class BayDrives : public testing::TestRunFixture::ForwardingDrives {
-public:
-    using ForwardingDrives::ForwardingDrives;
-    bool refuseRights = false;
-    std::unique_ptr<os::IRawVolume> OpenVolume(const std::string& d, os::VolumeAccess a,
-                                               os::VolumeShare s) override {
-        if (refuseRights) {
-            os::SetLastOsError(EACCES);
-            return nullptr;
-        }
-        return ForwardingDrives::OpenVolume(d, a, s);
-    }
-};
-
 // The main window over a recording Qt host on a simulated bay, opened as the program opens it.
 class QtWindow {
 public:
     explicit QtWindow(std::vector<os::sim::SimDriveConfig> drives) : bay_(std::move(drives)) {
-        auto forwarding = std::make_unique<BayDrives>(bay_);
-        drives_ = forwarding.get();
-        platform_.drives = std::move(forwarding);
+        platform_.drives = std::make_unique<testing::TestRunFixture::ForwardingDrives>(bay_);
         platform_.system = std::make_unique<os::sim::SimSystem>();
         qt::QtMainWindow::Options options;
         options.simulated = true;
@@ -71,6 +53,11 @@ public:
             return static_cast<std::uint32_t>(def);
         };
         options.writeSetting = [](const std::string&, int) { return true; };
+        options.rightsCheck = [this](const std::string& drive) -> std::optional<std::string> {
+            if (!refuseRights)
+                return std::nullopt;
+            return WriteAccessRefusalText(drive, "corvane-gui", EACCES);
+        };
         auto host = std::make_unique<RecordingQtHost>("corvane-gui");
         host_ = host.get();
         window = std::make_unique<qt::QtMainWindow>(platform_, options, std::move(host));
@@ -94,14 +81,14 @@ public:
 
     static constexpr const char* kNoValue = "---";
     RecordingQtHost& host() { return *host_; }
-    BayDrives& drives() { return *drives_; }
+    // The rights check says that this process may not write to the drive.
+    bool refuseRights = false;
     std::unique_ptr<qt::QtMainWindow> window;
     PlotWatchingMeltrick* dialog = nullptr;
 
 private:
     os::sim::SimDriveBay bay_;
     os::Platform platform_;
-    BayDrives* drives_ = nullptr;
     RecordingQtHost* host_ = nullptr;
 };
 
@@ -232,9 +219,9 @@ TEST(QtMainWindow, ADeviceEventDuringTheConfirmationLeavesTheRunOnTheConfirmedDr
     w.host().boxAnswerer = [&](const std::string& text, const std::string&, std::uint32_t style) {
         if (text != kConfirmText)
             return (style & kMbYesNo) ? kIdNo : kIdOk;
-        // While the question is open the kernel reports a device (the rights check's own
-        // opening of the drive is enough for udev): the list is refilled and timer 1 selects
-        // its first drive, replacing the record of the drive the user is asked about.
+        // While the question is open the kernel reports a device (udev announces a change
+        // whenever a descriptor opened for writing is closed): the list is refilled and timer
+        // 1 selects its first drive, replacing the record of the drive the user is asked about.
         w.dialog->WindowProc(kWmDeviceChange, kDbtDevNodesChanged, 0);
         reselected =
             PumpUntil([&] { return w.Text(kIdcDriveLetter) == "E:"; }, std::chrono::seconds(10));
@@ -251,7 +238,7 @@ TEST(QtMainWindow, ADeviceEventDuringTheConfirmationLeavesTheRunOnTheConfirmedDr
 TEST(QtMainWindow, StartOnADriveItMayNotWriteSaysHowToGetTheRightsAndNothingElse) {
     QtWindow w({BayDrive("E:", 8'000'000'000)});
     w.Open();
-    w.drives().refuseRights = true;
+    w.refuseRights = true;
     const auto before = w.host().Events().size();
     w.Click(kIdcStartTest);
     const auto boxes = w.host().BoxTexts();
@@ -267,7 +254,7 @@ TEST(QtMainWindow, StartOnADriveItMayNotWriteSaysHowToGetTheRightsAndNothingElse
     EXPECT_FALSE(w.window->Host().Item(kIdcStopTest)->isEnabled());
 
     // With the rights back, the same click asks for the confirmation.
-    w.drives().refuseRights = false;
+    w.refuseRights = false;
     w.host().answers = {kIdNo};
     w.Click(kIdcStartTest);
     EXPECT_EQ(w.host().BoxTexts().back(), kConfirmText);

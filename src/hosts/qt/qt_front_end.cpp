@@ -1,6 +1,7 @@
 #include "hosts/qt/qt_front_end.h"
 
 #include "hosts/qt/qt_message_box.h"
+#include "hosts/write_access.h"
 
 namespace corvane::qt {
 
@@ -25,6 +26,10 @@ bool QtFrontEnd::RunMainDialog(CCorvaneApp& app) {
     options.writeSetting = [&app](const std::string& key, int value) {
         return app.WriteSettingInt(key, value);
     };
+    if (!simulated_)
+        options.rightsCheck = [program = appName_](const std::string& drive) {
+            return WriteAccessRefusal(drive, program);
+        };
     QtMainWindow window(app.Platform(), options);
     window.Host().boxAnswerer = boxAnswerer;
     if (onMainWindow)

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "ui/dialog_messages.h"
+#include "ui/dialog_templates.h"
 
 namespace corvane::qt {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 constexpr int kStepMs = 50;
 
 const std::set<std::string> kVerbs{"removable", "select",    "quick", "full", "start", "stop",
-                                   "answer",    "wait-idle", "sleep", "shot", "close"};
+                                   "answer",    "wait-idle", "sleep", "shot", "show",  "close"};
 const std::set<std::string> kWithArgument{"removable", "select", "answer", "sleep", "shot"};
 
 std::string OneLine(const std::string& text) {
@@ -148,6 +149,13 @@ bool QtGuiScript::Run(const Command& c) {
         if (now < *sleepUntil_)
             return false;
         sleepUntil_.reset();
+        return true;
+    }
+    if (c.verb == "show") {
+        for (const DialogControl& control : MainDialogTemplate().controls)
+            if (control.kind == ControlKind::Edit)
+                std::printf("field|%d|%s\n", control.id, host.GetDlgItemText(control.id).c_str());
+        std::fflush(stdout);
         return true;
     }
     if (c.verb == "shot") {

@@ -27,6 +27,7 @@ inline constexpr const char* kGuiScriptVariable = "CORVANE_GUI_SCRIPT";
 //   wait-idle       wait until no test runs
 //   sleep MS        wait MS milliseconds
 //   shot FILE       save a picture of the window as FILE (PNG)
+//   show            print every value field as field|<control id>|<text>
 //   close           the window's close button
 class QtGuiScript {
 public:

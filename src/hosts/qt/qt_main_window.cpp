@@ -1,7 +1,6 @@
 #include "hosts/qt/qt_main_window.h"
 
 #include "hosts/drive_format.h"
-#include "hosts/write_access.h"
 #include "log/log_state.h"
 #include "ui/dialog_messages.h"
 
@@ -76,10 +75,9 @@ bool QtMainWindow::Handle(std::uint32_t message, WParam wParam, LParam lParam) {
 
 bool QtMainWindow::RefusedForRights() {
     const std::shared_ptr<CDevice> device = dialog_->DriveState().m_pDevice;
-    if (!device || dialog_->RunControl().WorkerActive())
+    if (!device || !options_.rightsCheck || dialog_->RunControl().WorkerActive())
         return false;
-    const std::optional<std::string> refusal =
-        WriteAccessRefusal(*platform_.drives, device->m_drive, options_.appName);
+    const std::optional<std::string> refusal = options_.rightsCheck(device->m_drive);
     if (!refusal)
         return false;
     LogMessage("Start Test refused for want of rights on ", device->m_drive);

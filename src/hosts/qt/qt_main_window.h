@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "hosts/qt/qt_device_watch.h"
@@ -22,6 +24,9 @@ public:
         bool simulated = false;
         CMeltrick::SettingReader readSetting;
         CMeltrick::SettingWriter writeSetting;
+        // Why this process may not write to a drive (the text to show), or nothing; without
+        // it (a simulated bay has no permissions) every drive may be written.
+        std::function<std::optional<std::string>(const std::string& drive)> rightsCheck;
     };
 
     // host: the dialog host to use (a test's may record what it shows); a plain one when null.
