@@ -5,11 +5,6 @@
 #include "ui/dialog_messages.h"
 
 namespace corvane::qt {
-namespace {
-
-constexpr std::uint32_t kMbIconInformation = 0x40;
-
-} // namespace
 
 QtMainWindow::QtMainWindow(os::Platform& platform, Options options,
                            std::unique_ptr<QtDialogHost> host)

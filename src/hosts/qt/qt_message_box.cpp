@@ -9,7 +9,6 @@ namespace {
 
 constexpr std::uint32_t kIconMask = 0xF0;
 constexpr std::uint32_t kIconQuestion = 0x20;
-constexpr std::uint32_t kIconInformation = 0x40;
 
 QMessageBox::Icon IconOf(std::uint32_t style) {
     switch (style & kIconMask) {
@@ -19,7 +18,7 @@ QMessageBox::Icon IconOf(std::uint32_t style) {
         return QMessageBox::Warning;
     case kIconQuestion:
         return QMessageBox::Question;
-    case kIconInformation:
+    case kMbIconInformation:
         return QMessageBox::Information;
     default:
         return QMessageBox::NoIcon;
