@@ -2,7 +2,7 @@
 # Sets up a fresh machine, builds every preset and runs every test suite:
 # the Linux suite natively and under AddressSanitizer+UBSan and ThreadSanitizer, and the
 # 32- and 64-bit Windows suites under Wine, then every fuzz target for a few seconds and the
-# end-to-end harness.
+# end-to-end harness (the terminal's and the window's), and the Debian package installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -31,3 +31,7 @@ bash tests/e2e/parallel.sh --build build/linux
 bash tests/e2e/probe.sh --build build/linux --no-f3
 bash tests/e2e/refusals.sh --build build/linux
 bash tests/e2e/deep.sh --build build/linux
+bash tests/e2e/gui.sh --build build/linux
+
+echo "== package"
+bash tests/package/deb_install.sh

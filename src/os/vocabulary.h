@@ -42,6 +42,7 @@ inline constexpr std::uint32_t kMbOk = 0x00;
 inline constexpr std::uint32_t kMbYesNo = 0x04;
 inline constexpr std::uint32_t kMbIconError = 0x10;
 inline constexpr std::uint32_t kMbIconExclamation = 0x30;
+inline constexpr std::uint32_t kMbIconInformation = 0x40;
 
 inline constexpr int kIdOk = 1;
 inline constexpr int kIdYes = 6;

@@ -35,6 +35,10 @@ void CTestRunControl::OnStartTest(const CDevice* current, std::atomic<std::uint3
         m_view.MessageBox(kZeroSectorsText, "", kMbOk);
         return;
     }
+    // The drive asked about is taken before the question: while it is open the window keeps
+    // serving messages, and a device change may refill the list and replace (and free) the
+    // record that current points to.
+    std::string drive = current->m_drive;
     m_view.ResetMap();
     m_view.ShowZeroFields();
     m_bTestRunning.store(1);
@@ -46,7 +50,7 @@ void CTestRunControl::OnStartTest(const CDevice* current, std::atomic<std::uint3
     }
     // The run takes its drive, size and sector size now: what the user confirmed is what it
     // writes, whatever the selection does meanwhile.
-    m_pending = PendingRun{current->m_drive, ss, size, m_nTestMode.load()};
+    m_pending = PendingRun{std::move(drive), ss, size, m_nTestMode.load()};
     m_bWorkerActive.store(true);
     m_worker = std::thread([this] {
         const unsigned code = SizeTestThread(this);
@@ -113,7 +117,7 @@ unsigned CTestRunControl::RunWorker() {
         return 1;
     std::atomic<std::uint32_t> runSectorSize{m_pending.sectorSize};
     SizeTestRun run{*m_platform.drives, *m_platform.system, m_pending.drive, runSectorSize,
-                    kBlockSectors,     m_pending.testMode, m_bTestRunning, m_bViewClosed};
+                    kBlockSectors,      m_pending.testMode, m_bTestRunning,  m_bViewClosed};
     if (onRunStarted)
         onRunStarted(m_pending.drive, m_pending.size, m_pending.sectorSize);
     const SizeTestOutcome outcome = RunSizeTest(run, m_view);

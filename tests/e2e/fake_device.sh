@@ -25,7 +25,8 @@ detach() {
         cur_mnt=""
     fi
 }
-# attach SECTOR ARGS...: serves a fake drive and sets cur_loop to its loop device.
+# attach SECTOR ARGS...: serves a fake drive and sets cur_loop to its loop device. With
+# loop_partscan=1 the kernel reads the device's partition table (for a test that writes one).
 attach() {
     local sector=$1
     shift
@@ -39,7 +40,8 @@ attach() {
         sleep 0.1
     done
     [ -e "$cur_mnt/disk" ] || { echo "e2e: fakeflash $* did not mount" >&2; return 1; }
-    cur_loop=$(losetup --direct-io=on --sector-size "$sector" -f --show "$cur_mnt/disk") || {
+    cur_loop=$(losetup --direct-io=on --sector-size "$sector" ${loop_partscan:+--partscan} \
+        -f --show "$cur_mnt/disk") || {
         cur_loop=""
         echo "e2e: cannot attach $cur_mnt/disk to a loop device" >&2
         return 1

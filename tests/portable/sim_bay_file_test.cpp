@@ -104,7 +104,8 @@ TEST_F(BayFileFixture, BadValuesNameTheFileTheLineAndTheKey) {
         {"[E:]\nsector = 256\n", "2: key 'sector': '256' is not a power of two from 512 to 65536"},
         {"[E:]\nsector = 131072\n",
          "2: key 'sector': '131072' is not a power of two from 512 to 65536"},
-        {"[E:]\nbeyond = loop\n", "2: key 'beyond': 'loop' is not one of wrap | drop | error | stale | read-error"},
+        {"[E:]\nbeyond = loop\n",
+         "2: key 'beyond': 'loop' is not one of wrap | drop | error | stale | read-error"},
         {"[E:]\ntype = floppy\n", "2: key 'type': 'floppy' is not one of removable | fixed | cdrom "
                                   "| ramdisk | remote | none"},
         {"[E:]\ninquiry = maybe\n", "2: key 'inquiry': 'maybe' is not one of ok | fail | sense"},
@@ -207,9 +208,10 @@ TEST_F(BayFileFixture, ListingAgainReadsTheEditedFile) {
     auto eHandle = bay.OpenVolume("E:", VolumeAccess::ReadWrite, VolumeShare::ReadWrite);
     auto fHandle = bay.OpenVolume("F:", VolumeAccess::ReadWrite, VolumeShare::ReadWrite);
     ASSERT_TRUE(eHandle && fHandle);
-    // Raw volumes take sector-aligned buffers only.
+    // Transfers need buffers aligned to the sector, as the drives' own do.
     os::AlignedBuffer sector(512), back(512);
-    std::memset(sector.data(), 0xA5, 512);
+    std::memset(sector.data(), 0xA5, sector.size());
+    std::memset(back.data(), 0, back.size());
     ASSERT_TRUE(eHandle->Seek(512) && eHandle->Write(sector.data(), 512).ok);
 
     std::ofstream(path, std::ios::binary) << e << "[F:]\nsize = 2MiB\n[G:]\nsize = 1MiB\n";

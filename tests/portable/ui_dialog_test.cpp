@@ -19,7 +19,9 @@
 #include "os/sim/sim_system.h"
 #include "sizetest/size_test_texts.h"
 #include "support/headless_dialog_host.h"
+#include "support/plot_watching_meltrick.h"
 #include "support/test_run_fixture.h"
+#include "support/window_run_steps.h"
 #include "ui/dialog_messages.h"
 #include "ui/dialog_templates.h"
 #include "ui/meltrick.h"
@@ -32,28 +34,7 @@ using os::sim::SimDriveConfig;
 using testing::BayDrive;
 using testing::HeadlessDialogHost;
 using testing::kGiB;
-
-// The main window, with the map's plot count noted each time the engine clears it (between
-// the passes), which no control shows for long enough to read.
-class PlotWatchingMeltrick : public CMeltrick {
-public:
-    using CMeltrick::CMeltrick;
-    void ClearPlots() override {
-        {
-            std::lock_guard lock(mutex_);
-            countsAtClear_.push_back(Graph().PlotCount());
-        }
-        CMeltrick::ClearPlots();
-    }
-    std::vector<int> CountsAtClear() const {
-        std::lock_guard lock(mutex_);
-        return countsAtClear_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<int> countsAtClear_;
-};
+using testing::PlotWatchingMeltrick;
 
 // One main window on a simulated bay, with the settings in a map.
 class Window {
@@ -281,47 +262,34 @@ TEST(MainDialog, StartOnADriveWithoutSectorsAndDecliningTheConfirmation) {
 }
 
 TEST(MainDialog, QuickTestOfAWrappingFakeThroughTheWindow) {
-    Window w({BayDrive("D:", 8'000'000'000), [] {
-                  SimDriveConfig c = BayDrive("E:", 16'000'000'000);
-                  c.real = 8 * kGiB;
-                  c.beyond = Beyond::Wrap;
-                  return c;
-              }()});
+    // What every host shows of this run is in the shared table; the rest is this host's own.
+    const testing::WindowRun& expected = testing::QuickTestOfAWrappingFake();
+    Window w(expected.drives);
     w.Open();
     w.host.FireTimer(kDriveSelectTimer);
-    w.host.SelectComboLine(1);
-    ASSERT_EQ(w.host.Text(kIdcDriveLetter), "E:");
+    w.host.SelectComboLine(expected.comboLine);
+    ASSERT_EQ(w.host.Text(kIdcDriveLetter), expected.drive);
     std::atomic<bool> stopEnabledDuringRun{false};
     w.host.onProgressPos = [&](int) {
         if (w.host.Enabled(kIdcStopTest) && !w.host.Enabled(kIdcStartTest))
             stopEnabledDuringRun.store(true);
     };
-    w.RunTest();
-
-    EXPECT_EQ(w.dialog->RunControl().LastOutcome(), SizeTestOutcome::FailureReported);
-    EXPECT_EQ(w.BoxTexts(), (std::vector<std::string>{
-                                kConfirmText, "Verify Failure at 0.00 B The firstsector has been "
-                                              "overwritten. Real size is probably 8.00 GB"}));
-    EXPECT_TRUE(stopEnabledDuringRun.load());
-    // The write pass: 119 blocks of 75 plots; the verify pass fails at its first block.
-    EXPECT_EQ(w.dialog->CountsAtClear(), std::vector<int>{8925});
-    EXPECT_LT(w.dialog->Graph().PlotCount(), 8925);
+    w.host.answers.assign(expected.answers.begin(), expected.answers.end());
+    w.host.Click(kIdcStartTest);
+    w.dialog->RunControl().WaitForWorker();
 
     const auto events = w.host.Events();
-    const std::size_t written = IndexOf(events, std::string("text 1227 ") + kAmountWrittenLabel);
-    const std::size_t writing = IndexOf(events, std::string("text 1225 ") + kWritingSectorLabel);
-    const std::size_t verified = IndexOf(events, std::string("text 1227 ") + kAmountVerifiedLabel);
-    const std::size_t verifying =
-        IndexOf(events, std::string("text 1225 ") + kVerifyingSectorLabel);
-    ASSERT_LT(verifying, events.size());
-    EXPECT_LT(written, verified);
-    EXPECT_LT(writing, verifying);
-    EXPECT_LT(IndexOf(events, "bar " + ProgressText(TestPass::Write, 99)),
-              IndexOf(events, "bar " + ProgressText(TestPass::Verify, 0)));
-    EXPECT_LT(verifying, IndexOf(events, "box " + w.BoxTexts()[1]));
-    // Every block of the write pass moved the bar, the first to position 1.
-    const auto bars = w.host.EventsOf("bar Writing Data");
-    EXPECT_EQ(bars.size(), 119u);
+    EXPECT_EQ(testing::FirstMissingStep(events, expected.steps), "");
+    EXPECT_EQ(w.BoxTexts(), expected.boxes);
+    EXPECT_EQ(w.dialog->CountsAtClear(), expected.plotCountsAtClear);
+    EXPECT_LT(w.dialog->Graph().PlotCount(), expected.plotCountsAtClear.back());
+    EXPECT_EQ(w.host.EventsOf("bar Writing Data").size(), expected.writePassBars);
+    EXPECT_EQ(w.host.EventsOf("bar ").back(), expected.lastBar);
+    for (const auto& [id, text] : expected.textsAtEnd)
+        EXPECT_EQ(w.host.Text(id), text) << id;
+
+    EXPECT_EQ(w.dialog->RunControl().LastOutcome(), SizeTestOutcome::FailureReported);
+    EXPECT_TRUE(stopEnabledDuringRun.load());
     // The selection emptied the bar; the run's first block fills it to 1, its last write to 100.
     std::vector<std::string> runPositions;
     for (std::size_t i = IndexOf(events, std::string("box ") + kConfirmText); i < events.size();
@@ -332,10 +300,6 @@ TEST(MainDialog, QuickTestOfAWrappingFakeThroughTheWindow) {
     EXPECT_EQ(runPositions.front(), "pos 1");
     EXPECT_EQ(runPositions[118], "pos 100");
     EXPECT_EQ(runPositions[119], "pos 100");
-    EXPECT_EQ(w.host.EventsOf("bar ").back(), std::string("bar ") + kAllComplete);
-    EXPECT_EQ(w.host.Text(kIdcTestingSector), "0"); // the verify pass's first block
-    // The buttons are reset after the message, and the volume is released.
-    EXPECT_LT(IndexOf(events, "box " + w.BoxTexts()[1]), IndexOf(events, "enable 1584"));
     EXPECT_TRUE(w.host.Enabled(kIdcStartTest));
     EXPECT_FALSE(w.host.Enabled(kIdcStopTest));
     EXPECT_EQ(w.Drive("E:").OpenHandles(), 0);

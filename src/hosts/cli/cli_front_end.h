@@ -17,14 +17,18 @@ inline constexpr int kExitNoTest = 3;
 // command (cli_commands.h).
 class CliFrontEnd : public IFrontEnd {
 public:
-    explicit CliFrontEnd(CliCommand command) : command_(std::move(command)) {}
+    // simulated: the drives are a simulated bay (whose names may be those of real drives).
+    explicit CliFrontEnd(CliCommand command, bool simulated = false)
+        : command_(std::move(command)), simulated_(simulated) {}
     int MessageBox(const std::string& text, const std::string& caption,
                    std::uint32_t style) override;
     bool RunMainDialog(CCorvaneApp& app) override;
     int ExitCode() const { return exitCode_; }
+    bool Simulated() const { return simulated_; }
 
 private:
     CliCommand command_;
+    bool simulated_;
     int exitCode_ = kExitOk;
 };
 

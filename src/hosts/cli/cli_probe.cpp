@@ -38,8 +38,8 @@ std::optional<FailurePoint> FirstLoss(const probe::ProbeResult& r) {
     if (!r.HasSize() || r.verdict == ProbeVerdict::Genuine || r.sectorSize == 0)
         return std::nullopt;
     FailurePoint point;
-    point.failure = r.verdict == ProbeVerdict::IoErrors ? TestFailure::ReadRefused
-                                                        : TestFailure::Mismatch;
+    point.failure =
+        r.verdict == ProbeVerdict::IoErrors ? TestFailure::ReadRefused : TestFailure::Mismatch;
     point.bytes = r.realBytes;
     point.sector = r.realBytes / r.sectorSize;
     return point;
@@ -76,7 +76,8 @@ void ProbeDrive(os::Platform& platform, CliConsole& console, int slot, DriveRepo
         volume->Unlock();
         volume.reset();
     }
-    report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    report.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     report.blocksWritten = result.blocksWritten;
     report.blocksVerified = result.blocksRead;
     report.failure = FirstLoss(result);
@@ -116,9 +117,8 @@ std::vector<DriveReport> RunDriveProbes(os::Platform& platform, CliConsole& cons
     }
     std::vector<std::thread> workers;
     for (std::size_t i = 0; i < drives.size(); ++i)
-        workers.emplace_back([&, i] {
-            ProbeDrive(platform, console, slots[i], reports[i], options, interrupted);
-        });
+        workers.emplace_back(
+            [&, i] { ProbeDrive(platform, console, slots[i], reports[i], options, interrupted); });
     for (std::thread& worker : workers)
         worker.join();
     return reports;
@@ -126,8 +126,8 @@ std::vector<DriveReport> RunDriveProbes(os::Platform& platform, CliConsole& cons
 
 std::string ProbeReportText(const std::string& drive, const probe::ProbeResult& r) {
     std::string text = "Probe of " + drive + "\n";
-    text += "Drive size: " + Bytes(r.driveBytes) + ", sectors of " +
-            std::to_string(r.sectorSize) + " bytes\n";
+    text += "Drive size: " + Bytes(r.driveBytes) + ", sectors of " + std::to_string(r.sectorSize) +
+            " bytes\n";
     text += std::string("Verdict: ") + probe::ProbeVerdictName(r.verdict) + "\n";
     if (!r.detail.empty())
         text += "Why: " + r.detail + "\n";
@@ -143,11 +143,11 @@ std::string ProbeReportText(const std::string& drive, const probe::ProbeResult& 
             "\n";
     text += "Cache limit assumed: " + Bytes(r.cacheLimitBytes) + "\n";
     const double mib = static_cast<double>(probe::kProbeBlockBytes) / (1 << 20);
-    text += Line("Blocks of 4 KiB written: %" PRIu64 " (%.2f MiB), read: %" PRIu64
-                 " (%.2f MiB), in ",
-                 r.blocksWritten, static_cast<double>(r.blocksWritten) * mib, r.blocksRead,
-                 static_cast<double>(r.blocksRead) * mib) +
-            CountText(r.rounds, "round") + "\n";
+    text +=
+        Line("Blocks of 4 KiB written: %" PRIu64 " (%.2f MiB), read: %" PRIu64 " (%.2f MiB), in ",
+             r.blocksWritten, static_cast<double>(r.blocksWritten) * mib, r.blocksRead,
+             static_cast<double>(r.blocksRead) * mib) +
+        CountText(r.rounds, "round") + "\n";
     text += Line("Time: %.2f s", r.seconds);
     return text;
 }

@@ -16,6 +16,9 @@
 #include "hosts/cli/cli_terminal.h"
 #include "hosts/cli/cli_test_run.h"
 #include "hosts/host_platform.h"
+#ifndef _WIN32
+#include "hosts/drive_format.h"
+#endif
 #include "os/sim/sim_bay_text.h"
 #include "sizetest/size_test_texts.h"
 
@@ -147,7 +150,15 @@ public:
         } else {
             cli::TestRunOptions options;
             options.mode = command_.full ? kFullTestMode : 0;
-            options.answers = cli::TestAnswers{true, command_.format};
+            options.answers = cli::TestAnswers{true, command_.format, {}};
+#ifndef _WIN32
+            // A real drive on Linux is formatted here, as the window does; a simulated one
+            // only gets the commands.
+            if (command_.format && !frontEnd_.Simulated())
+                options.answers.formatter = [](const std::string& drive) {
+                    return FormatTestedDrive(drive).text;
+                };
+#endif
             options.closingLines = !command_.quiet;
             reports = cli::RunDriveTests(app_.Platform(), console, chosen, options, interrupted);
         }
@@ -213,7 +224,9 @@ void AddTestCommand(CLI::App& cli, CliCommand& command) {
                    "the Full Test (a block every 1 MiB) instead of "
                    "the Quick Test");
     test->add_flag("--yes", command.yes, "answer Yes to the confirmation");
-    test->add_flag("--format", command.format, "answer Yes to the format offer");
+    test->add_flag("--format", command.format,
+                   "answer Yes to the format offer (on Linux a tested drive then gets one "
+                   "partition with an exFAT file system)");
     test->add_flag("--allow-fixed", command.allowFixed,
                    "allow drives the system does not call removable");
     test->add_flag("--json", command.json,
@@ -228,8 +241,9 @@ void AddTestCommand(CLI::App& cli, CliCommand& command) {
                 const std::optional<std::uint64_t> bytes = os::sim::ParseBaySize(text);
                 if (!bytes || *bytes < 4096)
                     throw CLI::ValidationError("--cache-limit",
-                                               "'" + text + "' is not a size of 4 KiB or more "
-                                               "(such as 128MiB or 1GiB)");
+                                               "'" + text +
+                                                   "' is not a size of 4 KiB or more "
+                                                   "(such as 128MiB or 1GiB)");
                 command.cacheLimitBytes = *bytes;
             },
             "with --probe: the largest write cache the probe empties (default 128MiB)")

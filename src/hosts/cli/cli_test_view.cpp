@@ -110,7 +110,10 @@ bool CliTestView::Ended() const {
 }
 
 void CliTestView::LaunchFormatter(int, const std::string& drive) {
-    console_.Message(slot_, FormatHintText(drive));
+    if (answers_.formatter)
+        console_.Message(slot_, answers_.formatter(drive));
+    else
+        console_.Message(slot_, FormatHintText(drive));
 }
 
 double CliTestView::SecondsLocked() const {

@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -13,6 +14,9 @@ namespace corvane::cli {
 struct TestAnswers {
     bool yes = false;    // answer the confirmation with Yes
     bool format = false; // answer the format offer with Yes
+    // What the format offer's Yes does to a drive, returning what to print; without it the
+    // commands that would make the drive usable again are printed.
+    std::function<std::string(const std::string& drive)> formatter;
 };
 
 // The terminal's view of one drive's test run: keeps the run's figures in the drive's report,

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corvane-cli: %s\n", front.error.c_str());
         return kExitNoTest;
     }
-    CliFrontEnd frontEnd(command);
+    CliFrontEnd frontEnd(command, front.simulated);
     CCorvaneApp app(*front.platform, AppNameFromPath(front.platform->system->ExecutablePath()));
     app.InitInstance(frontEnd);
     if (!app.Started())

@@ -15,6 +15,7 @@
 #include "os/linux/linux_drive_name.h"
 #include "os/linux/linux_drive_type.h"
 #include "os/linux/linux_scsi.h"
+#include "os/linux/linux_sysfs.h"
 #include "os/linux/linux_volume.h"
 
 namespace corvane::os::linux_os {
@@ -37,6 +38,24 @@ DiskGeometry FromSize(std::uint64_t size, std::uint32_t bytesPerSector, std::uin
     const std::uint64_t cylinder = std::uint64_t{heads} * sectorsPerTrack * bytesPerSector;
     g.cylinders = cylinder == 0 ? 0 : size / cylinder;
     return g;
+}
+
+// The size and sector size that sysfs gives of a block device: its "size" counts 512-byte
+// units whatever the sector size; the geometry is the fallback one.
+std::optional<DiskGeometry> GeometryFromSysfs(const ResolvedDrive& drive) {
+    if (drive.kind != ResolvedDrive::Kind::BlockDevice || drive.sysDir.empty())
+        return std::nullopt;
+    const std::string units = ReadAttribute(drive.sysDir + "/size");
+    const std::string sector = ReadAttribute(drive.diskDir + "/queue/logical_block_size");
+    if (units.empty() || sector.empty() ||
+        units.find_first_not_of("0123456789") != std::string::npos ||
+        sector.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const std::uint64_t bytes = std::stoull(units) * 512;
+    const auto sectorBytes = static_cast<std::uint32_t>(std::stoul(sector));
+    if (sectorBytes == 0)
+        return std::nullopt;
+    return FromSize(bytes, sectorBytes, kFallbackHeads, kFallbackSectorsPerTrack);
 }
 
 // Clusters as Windows counts them: bytes per sector from the disk, the file system's fragment
@@ -104,7 +123,12 @@ public:
         // Read-only: closing a descriptor opened for writing makes udev announce a change.
         const int fd = OpenResolved(resolved, O_RDONLY | O_NONBLOCK);
         if (fd < 0) {
-            RecordError(errno);
+            const int error = errno;
+            // An ordinary user may not open a whole disk; sysfs has its size all the same.
+            if (error == EACCES || error == EPERM)
+                if (std::optional<DiskGeometry> fromSysfs = GeometryFromSysfs(resolved))
+                    return fromSysfs;
+            RecordError(error);
             return std::nullopt;
         }
         std::uint32_t sector = 0;

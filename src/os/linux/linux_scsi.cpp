@@ -189,8 +189,15 @@ int OpenForQueries(const ResolvedDrive& drive) {
 
 std::unique_ptr<IScsiDevice> OpenLinuxScsi(const LinuxDriveEnv& env, const ResolvedDrive& drive) {
     const int fd = OpenForQueries(drive);
-    if (fd < 0)
+    if (fd < 0) {
+        // An ordinary user may not open a whole disk (root:disk, 0660): it is identified from
+        // sysfs, as a drive that takes no SCSI commands is, and stays in the drive list.
+        const bool refused = errno == EACCES || errno == EPERM;
+        if (refused && drive.kind == ResolvedDrive::Kind::BlockDevice)
+            return std::make_unique<SynthesizedInquiryDevice>(
+                -1, BuildInquiryData(IdentityFromSysfs(drive)));
         return nullptr;
+    }
     if (drive.kind == ResolvedDrive::Kind::BlockDevice && TakesScsiCommands(drive.diskDir))
         return std::make_unique<SgIoDevice>(fd, *env.calls);
     return std::make_unique<SynthesizedInquiryDevice>(fd,

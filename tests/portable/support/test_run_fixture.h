@@ -78,8 +78,8 @@ public:
     // The dialog's sector size field.
     std::atomic<std::uint32_t> sectorSize{512};
 
-private:
     // The platform owns its drives; these pass on to the recording, which the fixture owns.
+    // Other fixtures use them to hand on a bay they own.
     class ForwardingDrives : public os::IDriveSystem {
     public:
         explicit ForwardingDrives(os::IDriveSystem& inner) : inner_(inner) {}

@@ -1,0 +1,96 @@
+#include "hosts/qt/qt_main_window.h"
+
+#include "hosts/drive_format.h"
+#include "log/log_state.h"
+#include "ui/dialog_messages.h"
+
+namespace corvane::qt {
+
+QtMainWindow::QtMainWindow(os::Platform& platform, Options options,
+                           std::unique_ptr<QtDialogHost> host)
+    : platform_(platform), options_(std::move(options)),
+      host_(host ? std::move(host) : std::make_unique<QtDialogHost>(options_.appName)) {
+    host_->windowProc = [this](std::uint32_t message, WParam wParam, LParam lParam) {
+        return Handle(message, wParam, lParam);
+    };
+    host_->formatter = [this](const std::string& drive) { Format(drive); };
+}
+
+QtMainWindow::~QtMainWindow() {
+    Close();
+}
+
+bool QtMainWindow::Run() {
+    if (!dialog_)
+        MakeDialog<CMeltrick>();
+    watch_ = std::make_unique<QtDeviceWatch>([this] {
+        if (!host_->Ended())
+            Handle(kWmDeviceChange, kDbtDevNodesChanged, 0);
+    });
+    const int result = host_->RunModal(
+        kIddMainDialog, nullptr, [this] { return dialog_->OnInitDialog(); },
+        [this] { WaitForWorker(); });
+    watch_.reset();
+    return result != -1;
+}
+
+bool QtMainWindow::Open() {
+    if (!dialog_)
+        MakeDialog<CMeltrick>();
+    if (!host_->Create(kIddMainDialog, nullptr, [this] { return dialog_->OnInitDialog(); }))
+        return false;
+    host_->Window()->show();
+    return true;
+}
+
+void QtMainWindow::Close() {
+    if (host_->Window() == nullptr)
+        return;
+    if (!host_->Ended())
+        Handle(kWmClose, 0, 0);
+    host_->Destroy([this] { WaitForWorker(); });
+}
+
+void QtMainWindow::WaitForWorker() {
+    // However the window ended (the close button, or Escape without it), a running worker stops
+    // at its next block; it reaches the widgets through blocking calls on this thread until it
+    // has released its drive, so this thread keeps serving them meanwhile.
+    CTestRunControl& run = dialog_->RunControl();
+    run.RequestClose();
+    QtDialogHost::DispatchUntil([&run] { return !run.WorkerActive(); });
+}
+
+bool QtMainWindow::Handle(std::uint32_t message, WParam wParam, LParam lParam) {
+    const bool startClicked =
+        message == kWmCommand && wParam == CommandWParam(kIdcStartTest, kBnClicked);
+    if (startClicked && RefusedForRights())
+        return true;
+    return dialog_->WindowProc(message, wParam, lParam);
+}
+
+bool QtMainWindow::RefusedForRights() {
+    const std::shared_ptr<CDevice> device = dialog_->DriveState().m_pDevice;
+    if (!device || !options_.rightsCheck || dialog_->RunControl().WorkerActive())
+        return false;
+    const std::optional<std::string> refusal = options_.rightsCheck(device->m_drive);
+    if (!refusal)
+        return false;
+    LogMessage("Start Test refused for want of rights on ", device->m_drive);
+    host_->MessageBox(*refusal, "", kMbOk | kMbIconError);
+    return true;
+}
+
+void QtMainWindow::Format(const std::string& drive) {
+    if (options_.simulated) {
+        // The bay's names may be those of real drives of this machine.
+        LogMessage("The formatter is not run for the simulated drive ", drive);
+        return;
+    }
+    const FormatReport report = FormatTestedDrive(drive);
+    // Once the window is gone nothing more is shown; the log has the result.
+    if (!host_->Ended())
+        host_->MessageBox(report.text, "",
+                          kMbOk | (report.done ? kMbIconInformation : kMbIconError));
+}
+
+} // namespace corvane::qt

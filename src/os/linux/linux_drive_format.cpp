@@ -1,0 +1,122 @@
+#include "os/linux/linux_drive_format.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "os/linux/linux_program.h"
+#include "os/linux/linux_sysfs.h"
+
+namespace corvane::os::linux_os {
+namespace {
+
+// The kernel makes the new partition's device node (devtmpfs) soon after sfdisk has told it of
+// the new table; a udev daemon, where one runs, may take a moment longer.
+constexpr auto kPartitionWait = std::chrono::milliseconds(3000);
+constexpr auto kPartitionPoll = std::chrono::milliseconds(100);
+
+// The table sfdisk writes: DOS label, one partition from the first aligned sector to the end,
+// of the type that exFAT volumes carry.
+constexpr const char* kPartitionScript = "label: dos\ntype=7\n";
+
+bool IsBlockDevice(const std::string& path, dev_t* number = nullptr) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode))
+        return false;
+    if (number != nullptr)
+        *number = st.st_rdev;
+    return true;
+}
+
+// The device node of the first partition of the disk in sysfs folder diskDir, once both the
+// partition and its node exist.
+std::string FirstPartitionNode(const std::string& diskDir) {
+    for (const std::string& dir : PartitionDirs(diskDir)) {
+        if (ReadAttribute(dir + "/partition") != "1")
+            continue;
+        const std::string node = "/dev/" + BaseName(dir);
+        return IsBlockDevice(node) ? node : "";
+    }
+    return "";
+}
+
+std::string WaitForFirstPartition(const std::string& diskDir, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    std::string node;
+    while ((node = FirstPartitionNode(diskDir)).empty() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(kPartitionPoll);
+    return node;
+}
+
+// Runs one tool; its command line and output go to log. Empty when it succeeded, else why not.
+std::string RunStep(const std::string& program, const std::string& package,
+                    std::vector<std::string> args, const std::string& input,
+                    const std::function<void(const std::string&)>& log) {
+    const std::string path = FindProgram(program);
+    if (path.empty())
+        return program + " is not installed (it comes with the package " + package + ").";
+    args.insert(args.begin(), path);
+    std::string line;
+    for (const std::string& a : args)
+        line += (line.empty() ? "" : " ") + a;
+    log("Running " + line);
+    const ProgramRun run = RunProgram(args, input);
+    if (!run.output.empty())
+        log(program + " said:\n" + run.output);
+    if (!run.started)
+        return program + " could not be started.";
+    if (run.exitStatus != 0) {
+        std::string why = program + " failed";
+        why += run.exitStatus < 0 ? " (it was killed)"
+                                  : " (exit status " + std::to_string(run.exitStatus) + ")";
+        return why + (run.output.empty() ? "." : ":\n" + run.output);
+    }
+    log(program + " succeeded");
+    return "";
+}
+
+} // namespace
+
+DriveFormatResult FormatDriveExfat(const std::string& drive,
+                                   const std::function<void(const std::string&)>& log) {
+    DriveFormatResult result;
+    result.device = drive.rfind('/', 0) == 0 ? drive : "/dev/" + drive;
+    dev_t number = 0;
+    if (!IsBlockDevice(result.device, &number)) {
+        result.error = result.device + " is not a block device: nothing was formatted.";
+        return result;
+    }
+    // Only a whole disk gets a partition table: a partition's folder has a "partition" file.
+    const std::string sysDir = CanonicalPath("/sys/dev/block/" + std::to_string(major(number)) +
+                                             ":" + std::to_string(minor(number)));
+    if (sysDir.empty() || !ReadAttribute(sysDir + "/partition").empty()) {
+        result.error = result.device + " is not a whole drive: nothing was formatted.";
+        return result;
+    }
+    result.error = RunStep("sfdisk", "fdisk",
+                           {"--wipe", "always", "--wipe-partitions", "always", result.device},
+                           kPartitionScript, log);
+    if (!result.error.empty())
+        return result;
+    result.partition = WaitForFirstPartition(sysDir, kPartitionWait);
+    if (result.partition.empty()) {
+        // The kernel did not take the new table from sfdisk's re-read (seen on loop devices
+        // of recent kernels): partx tells it of the partitions one by one.
+        RunStep("partx", "util-linux", {"--update", result.device}, "", log);
+        result.partition = WaitForFirstPartition(sysDir, kPartitionWait);
+    }
+    if (result.partition.empty()) {
+        result.error = "The new partition of " + result.device +
+                       " did not appear: the system has not read the new partition table.";
+        return result;
+    }
+    result.error = RunStep("mkfs.exfat", "exfatprogs", {result.partition}, "", log);
+    result.done = result.error.empty();
+    return result;
+}
+
+} // namespace corvane::os::linux_os

@@ -1,0 +1,22 @@
+#pragma once
+#include <functional>
+#include <string>
+
+namespace corvane::os::linux_os {
+
+// What formatting a drive for use came to: done, or the step that failed and why.
+struct DriveFormatResult {
+    bool done = false;
+    std::string device;    // "/dev/sdb"
+    std::string partition; // "/dev/sdb1" once it exists
+    std::string error;     // when not done: the failed step and the tool's own words
+};
+
+// Makes a tested drive usable again: one partition of type 7 spanning the whole device (an
+// MBR table written by sfdisk, with the old signatures wiped) and an exFAT file system on it
+// (mkfs.exfat). drive is a whole block device, by name ("sdb") or path ("/dev/sdb"); anything
+// else is refused before a tool runs. Each command and everything it wrote go to log.
+DriveFormatResult FormatDriveExfat(const std::string& drive,
+                                   const std::function<void(const std::string&)>& log);
+
+} // namespace corvane::os::linux_os
