@@ -79,6 +79,7 @@ TEST(RemappingFake, IsFoundByTheDeepTestAfterAboutWhatItKeeps) {
     ASSERT_TRUE(volume);
     const testing::PatternDeepBlocks blocks;
     deep::DeepOptions options;
+    options.sampleShare = 1e9; // samples bounded by their count, not by the machine's load
     options.stopAtFirst = true;
     const deep::DeepResult r = deep::RunDeep(*volume, kTwoTB, 512, blocks, options);
     ASSERT_TRUE(r.firstLoss);

@@ -172,6 +172,10 @@ TEST_P(DeepTable, FindsEveryLoss) {
     const IDeepBlocks& blocks = c.keyed ? static_cast<const IDeepBlocks&>(keyed) : pattern;
     DeepOptions options;
     options.stopAtFirst = c.stopAtFirst;
+    // The samples' share of the time is a cost bound that a loaded machine (a read descheduled
+    // for milliseconds) would exhaust at random: here only their count per transfer bounds
+    // them, so where the loss shows depends on the sampling alone.
+    options.sampleShare = 1e9;
     const DeepResult r = RunDeep(*volume, c.drive.size, c.drive.sector, blocks, options);
     std::printf("  %-58s %-10s written %9.2f GiB  samples %6llu  verified %9llu  first loss at "
                 "%s  %.2f s\n",
