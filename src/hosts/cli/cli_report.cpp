@@ -3,6 +3,25 @@
 #include "hosts/cli/cli_front_end.h"
 
 namespace corvane::cli {
+namespace {
+
+// The exit code of a mode whose every verdict has one: a fake and a faulty drive alike fail.
+int ExitCodeOfVerdict(Verdict verdict) {
+    switch (verdict) {
+    case Verdict::Genuine:
+        return kExitGenuine;
+    case Verdict::Fake:
+    case Verdict::Faulty:
+        return kExitFailure;
+    case Verdict::Stopped:
+        return kExitStopped;
+    case Verdict::NotTested:
+        break;
+    }
+    return kExitNoTest;
+}
+
+} // namespace
 
 const char* VerdictName(Verdict verdict) {
     switch (verdict) {
@@ -78,18 +97,7 @@ Verdict VerdictOf(const probe::ProbeResult& result) {
 }
 
 int ExitCodeOf(const probe::ProbeResult& result) {
-    switch (VerdictOf(result)) {
-    case Verdict::Genuine:
-        return kExitGenuine;
-    case Verdict::Fake:
-    case Verdict::Faulty:
-        return kExitFailure;
-    case Verdict::Stopped:
-        return kExitStopped;
-    case Verdict::NotTested:
-        break;
-    }
-    return kExitNoTest;
+    return ExitCodeOfVerdict(VerdictOf(result));
 }
 
 Verdict VerdictOf(const deep::DeepResult& result) {
@@ -111,18 +119,7 @@ Verdict VerdictOf(const deep::DeepResult& result) {
 }
 
 int ExitCodeOf(const deep::DeepResult& result) {
-    switch (VerdictOf(result)) {
-    case Verdict::Genuine:
-        return kExitGenuine;
-    case Verdict::Fake:
-    case Verdict::Faulty:
-        return kExitFailure;
-    case Verdict::Stopped:
-        return kExitStopped;
-    case Verdict::NotTested:
-        break;
-    }
-    return kExitNoTest;
+    return ExitCodeOfVerdict(VerdictOf(result));
 }
 
 std::string ModelText(const DriveIdentity& identity) {
