@@ -11,6 +11,7 @@
 #include "drives/drive_queries.h"
 #include "drives/panel_text.h"
 #include "hosts/cli/cli_deep_state_file.h"
+#include "hosts/cli/cli_drive_workers.h"
 #include "hosts/cli/cli_texts.h"
 #include "os/aligned_buffer.h"
 #include "sizetest/raw_sector_access.h"
@@ -243,20 +244,9 @@ std::vector<DriveReport> RunDriveDeeps(os::Platform& platform, CliConsole& conso
                                        const std::vector<DriveIdentity>& drives,
                                        const DeepRunOptions& options,
                                        const std::atomic<bool>& interrupted) {
-    std::vector<DriveReport> reports(drives.size());
-    std::vector<int> slots;
-    for (std::size_t i = 0; i < drives.size(); ++i) {
-        reports[i].identity = drives[i];
-        slots.push_back(console.AddDrive(drives[i].name));
-    }
-    std::vector<std::thread> workers;
-    for (std::size_t i = 0; i < drives.size(); ++i)
-        workers.emplace_back([&, i] {
-            DeepDriveRun(platform, console, slots[i], reports[i], options, interrupted).Run();
-        });
-    for (std::thread& worker : workers)
-        worker.join();
-    return reports;
+    return RunOnEveryDrive(console, drives, [&](int slot, DriveReport& report) {
+        DeepDriveRun(platform, console, slot, report, options, interrupted).Run();
+    });
 }
 
 std::string DeepStatusText(const std::string& drive, const DeepPass pass, std::uint64_t blocks,

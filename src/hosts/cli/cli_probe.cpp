@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "drives/drive_queries.h"
+#include "hosts/cli/cli_drive_workers.h"
 #include "hosts/cli/cli_texts.h"
 #include "probe/probe_block.h"
 #include "probe/probe_engine.h"
@@ -109,19 +110,9 @@ std::vector<DriveReport> RunDriveProbes(os::Platform& platform, CliConsole& cons
                                         const std::vector<DriveIdentity>& drives,
                                         const ProbeRunOptions& options,
                                         const std::atomic<bool>& interrupted) {
-    std::vector<DriveReport> reports(drives.size());
-    std::vector<int> slots;
-    for (std::size_t i = 0; i < drives.size(); ++i) {
-        reports[i].identity = drives[i];
-        slots.push_back(console.AddDrive(drives[i].name));
-    }
-    std::vector<std::thread> workers;
-    for (std::size_t i = 0; i < drives.size(); ++i)
-        workers.emplace_back(
-            [&, i] { ProbeDrive(platform, console, slots[i], reports[i], options, interrupted); });
-    for (std::thread& worker : workers)
-        worker.join();
-    return reports;
+    return RunOnEveryDrive(console, drives, [&](int slot, DriveReport& report) {
+        ProbeDrive(platform, console, slot, report, options, interrupted);
+    });
 }
 
 std::string ProbeReportText(const std::string& drive, const probe::ProbeResult& r) {
