@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
@@ -53,7 +54,7 @@ TEST(WineDrive, TheTestVolumeMovesEachBlockToItsOffset) {
     // The first block and the one after it, a block at an odd sector, one in the middle and the
     // last whole block.
     const std::uint64_t starts[] = {0, 4, 4097, total / 2 + 3, total - kBlockSectors};
-    std::vector<std::uint8_t> expected(total * kSector, 0);
+    std::vector<std::uint8_t> expected(static_cast<std::size_t>(total * kSector), 0);
     NoBoxes boxes;
     for (const std::uint64_t start : starts) {
         const std::vector<std::uint8_t> block = BlockFor(start);
@@ -61,7 +62,8 @@ TEST(WineDrive, TheTestVolumeMovesEachBlockToItsOffset) {
                                static_cast<std::int32_t>(block.size()), kSector, boxes),
                   static_cast<std::int32_t>(block.size()))
             << "write at " << start << ", error " << os::LastOsError();
-        std::copy(block.begin(), block.end(), expected.begin() + start * kSector);
+        std::copy(block.begin(), block.end(),
+                  expected.begin() + static_cast<std::ptrdiff_t>(start * kSector));
     }
     for (const std::uint64_t start : starts) {
         std::vector<std::uint8_t> back(kBlockSectors * kSector);
