@@ -24,17 +24,6 @@ using deep::DeepResult;
 using deep::DeepVerdict;
 using deep::kDeepBlockBytes;
 
-std::string Bytes(std::uint64_t n) {
-    char text[96];
-    if (n >= (1ULL << 30))
-        std::snprintf(text, sizeof text, "%" PRIu64 " bytes (%.2f GiB)", n,
-                      static_cast<double>(n) / (1ULL << 30));
-    else
-        std::snprintf(text, sizeof text, "%" PRIu64 " bytes (%.2f MiB)", n,
-                      static_cast<double>(n) / (1ULL << 20));
-    return text;
-}
-
 const char* PassName(DeepPass pass) {
     return pass == DeepPass::Write ? "write" : "verify";
 }
@@ -232,12 +221,6 @@ private:
     std::chrono::steady_clock::time_point lastDraw_{};
 };
 
-std::string Line(const char* format, auto... values) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, values...);
-    return text;
-}
-
 } // namespace
 
 std::vector<DriveReport> RunDriveDeeps(os::Platform& platform, CliConsole& console,
@@ -275,8 +258,9 @@ std::string DeepStatusText(const std::string& drive, const DeepPass pass, std::u
 
 std::string DeepReportText(const std::string& drive, const DeepResult& r) {
     std::string text = "Deep test of " + drive + "\n";
-    text += "Drive size: " + Bytes(r.driveBytes) + ", sectors of " + std::to_string(r.sectorSize) +
-            " bytes, " + std::to_string(r.blocks) + " blocks of 4 KiB\n";
+    text += "Drive size: " + ByteCountText(r.driveBytes) + ", sectors of " +
+            std::to_string(r.sectorSize) + " bytes, " + std::to_string(r.blocks) +
+            " blocks of 4 KiB\n";
     if (const std::uint64_t tail = r.driveBytes - r.blocks * kDeepBlockBytes; tail != 0)
         text += "Left out: the last " + std::to_string(tail) +
                 " bytes of the drive, less than a block of 4 KiB\n";
@@ -284,9 +268,9 @@ std::string DeepReportText(const std::string& drive, const DeepResult& r) {
     if (!r.detail.empty())
         text += "Why: " + r.detail + "\n";
     if (r.firstLoss)
-        text += "First loss seen after writing: " + Bytes(r.firstLoss->writtenBytes) + ", block " +
-                std::to_string(r.firstLoss->block) + " (" + deep::DeepClassName(r.firstLoss->cls) +
-                "), " +
+        text += "First loss seen after writing: " + ByteCountText(r.firstLoss->writtenBytes) +
+                ", block " + std::to_string(r.firstLoss->block) + " (" +
+                deep::DeepClassName(r.firstLoss->cls) + "), " +
                 (r.firstLoss->pass == DeepPass::Write ? "by a sample read while writing"
                                                       : "in the verify pass") +
                 "\n";
@@ -296,16 +280,18 @@ std::string DeepReportText(const std::string& drive, const DeepResult& r) {
     if (r.stoppedAtFirst)
         text += "Ended at the first loss (--stop-at-first): the rest of the drive was not read\n";
     if (r.blocksVerified != 0) {
-        text += "Good: " + Bytes(r.GoodBytes()) + ", lost: " + Bytes(r.LostBytes()) +
-                ", damaged (unreadable): " + Bytes(r.DamagedBytes()) + "\n";
-        text += "Largest good prefix: " + Bytes(r.GoodPrefixBytes()) + "\n";
+        text += "Good: " + ByteCountText(r.GoodBytes()) +
+                ", lost: " + ByteCountText(r.LostBytes()) +
+                ", damaged (unreadable): " + ByteCountText(r.DamagedBytes()) + "\n";
+        text += "Largest good prefix: " + ByteCountText(r.GoodPrefixBytes()) + "\n";
         const auto& ranges = r.tally.Ranges();
         constexpr std::size_t kShown = 16;
         for (std::size_t i = 0; i < ranges.size() && i < kShown; ++i) {
             const deep::BlockRange& g = ranges[i];
-            text += Line("Bad range: bytes %" PRIu64 " to %" PRIu64 " (%s): %s\n",
-                         g.first * kDeepBlockBytes, (g.first + g.count) * kDeepBlockBytes - 1,
-                         FormatSize(g.count * kDeepBlockBytes).c_str(), deep::DeepClassName(g.cls));
+            text += FormattedText(
+                "Bad range: bytes %" PRIu64 " to %" PRIu64 " (%s): %s\n", g.first * kDeepBlockBytes,
+                (g.first + g.count) * kDeepBlockBytes - 1,
+                FormatSize(g.count * kDeepBlockBytes).c_str(), deep::DeepClassName(g.cls));
         }
         const std::uint64_t more =
             (ranges.size() > kShown ? ranges.size() - kShown : 0) + r.tally.RangesLeftOut();
@@ -313,19 +299,19 @@ std::string DeepReportText(const std::string& drive, const DeepResult& r) {
             text += "and " + CountText(more, "more bad range") + "\n";
     }
     const double gib = static_cast<double>(kDeepBlockBytes) / (1ULL << 30);
-    text +=
-        Line("Blocks of 4 KiB written: %" PRIu64 " (%.2f GiB) in transfers of %u KiB",
-             r.blocksWritten, static_cast<double>(r.blocksWritten) * gib, r.transferBytes / 1024);
+    text += FormattedText("Blocks of 4 KiB written: %" PRIu64 " (%.2f GiB) in transfers of %u KiB",
+                          r.blocksWritten, static_cast<double>(r.blocksWritten) * gib,
+                          r.transferBytes / 1024);
     if (r.writeErrors != 0)
-        text += Line(", %" PRIu64 " refused", r.writeErrors);
-    text += Line("; read: %" PRIu64 " (%" PRIu64 " samples while writing)\n", r.BlocksRead(),
-                 r.samplesRead);
+        text += FormattedText(", %" PRIu64 " refused", r.writeErrors);
+    text += FormattedText("; read: %" PRIu64 " (%" PRIu64 " samples while writing)\n",
+                          r.BlocksRead(), r.samplesRead);
     const double writeWall =
         r.writeSeconds > 0 ? static_cast<double>(r.blocksWritten) * kDeepBlockBytes / r.writeSeconds
                            : 0;
     text += "Write pass: " + DurationText(r.writeSeconds) + ", " + RateText(writeWall) +
             " (the device's writes alone: " + RateText(r.WriteRate()) + ")\n";
-    text += Line("Time: %.2f s", r.seconds);
+    text += FormattedText("Time: %.2f s", r.seconds);
     return text;
 }
 

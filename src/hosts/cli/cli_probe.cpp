@@ -16,23 +16,6 @@
 namespace corvane::cli {
 namespace {
 
-std::string Bytes(std::uint64_t n) {
-    char text[96];
-    if (n >= (1ULL << 30))
-        std::snprintf(text, sizeof text, "%" PRIu64 " bytes (%.2f GiB)", n,
-                      static_cast<double>(n) / (1ULL << 30));
-    else
-        std::snprintf(text, sizeof text, "%" PRIu64 " bytes (%.2f MiB)", n,
-                      static_cast<double>(n) / (1ULL << 20));
-    return text;
-}
-
-std::string Line(const char* format, auto... values) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, values...);
-    return text;
-}
-
 // Where a failure of the probe stands: the first byte that does not hold its data.
 std::optional<FailurePoint> FirstLoss(const probe::ProbeResult& r) {
     using probe::ProbeVerdict;
@@ -117,29 +100,30 @@ std::vector<DriveReport> RunDriveProbes(os::Platform& platform, CliConsole& cons
 
 std::string ProbeReportText(const std::string& drive, const probe::ProbeResult& r) {
     std::string text = "Probe of " + drive + "\n";
-    text += "Drive size: " + Bytes(r.driveBytes) + ", sectors of " + std::to_string(r.sectorSize) +
-            " bytes\n";
+    text += "Drive size: " + ByteCountText(r.driveBytes) + ", sectors of " +
+            std::to_string(r.sectorSize) + " bytes\n";
     text += std::string("Verdict: ") + probe::ProbeVerdictName(r.verdict) + "\n";
     if (!r.detail.empty())
         text += "Why: " + r.detail + "\n";
     if (r.HasSize()) {
-        text += "Real size: " + Bytes(r.realBytes) + "\n";
+        text += "Real size: " + ByteCountText(r.realBytes) + "\n";
         const std::optional<std::uint64_t> last = r.LastGoodSector();
         text += "Last good sector: " + (last ? std::to_string(*last) : std::string("none")) + "\n";
     }
     if (r.modulusBytes)
-        text += "Wrap modulus: " + Bytes(*r.modulusBytes) + "\n";
+        text += "Wrap modulus: " + ByteCountText(*r.modulusBytes) + "\n";
     text += "Write cache measured: " +
-            (r.cacheBytes && *r.cacheBytes != 0 ? Bytes(*r.cacheBytes) : std::string("none seen")) +
+            (r.cacheBytes && *r.cacheBytes != 0 ? ByteCountText(*r.cacheBytes)
+                                                : std::string("none seen")) +
             "\n";
-    text += "Cache limit assumed: " + Bytes(r.cacheLimitBytes) + "\n";
+    text += "Cache limit assumed: " + ByteCountText(r.cacheLimitBytes) + "\n";
     const double mib = static_cast<double>(probe::kProbeBlockBytes) / (1 << 20);
-    text +=
-        Line("Blocks of 4 KiB written: %" PRIu64 " (%.2f MiB), read: %" PRIu64 " (%.2f MiB), in ",
-             r.blocksWritten, static_cast<double>(r.blocksWritten) * mib, r.blocksRead,
-             static_cast<double>(r.blocksRead) * mib) +
-        CountText(r.rounds, "round") + "\n";
-    text += Line("Time: %.2f s", r.seconds);
+    text += FormattedText("Blocks of 4 KiB written: %" PRIu64 " (%.2f MiB), read: %" PRIu64
+                          " (%.2f MiB), in ",
+                          r.blocksWritten, static_cast<double>(r.blocksWritten) * mib, r.blocksRead,
+                          static_cast<double>(r.blocksRead) * mib) +
+            CountText(r.rounds, "round") + "\n";
+    text += FormattedText("Time: %.2f s", r.seconds);
     return text;
 }
 

@@ -1,5 +1,6 @@
 #include "hosts/cli/cli_texts.h"
 
+#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 
@@ -121,6 +122,17 @@ std::string ClosingLineText(const DriveReport& r) {
         break;
     }
     return "Not tested" + (r.notTested.empty() ? std::string() : ": " + r.notTested);
+}
+
+std::string ByteCountText(std::uint64_t bytes) {
+    char text[96];
+    if (bytes >= (1ULL << 30))
+        std::snprintf(text, sizeof text, "%" PRIu64 " bytes (%.2f GiB)", bytes,
+                      static_cast<double>(bytes) / (1ULL << 30));
+    else
+        std::snprintf(text, sizeof text, "%" PRIu64 " bytes (%.2f MiB)", bytes,
+                      static_cast<double>(bytes) / (1ULL << 20));
+    return text;
 }
 
 } // namespace corvane::cli

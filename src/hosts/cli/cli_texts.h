@@ -2,6 +2,7 @@
 // The terminal's own words: counts, times, rates, the status line and the closing line. The
 // messages of a run are the engine's (size_test_texts.h); these only say what the terminal adds.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "hosts/cli/cli_report.h"
@@ -16,6 +17,15 @@ std::string DurationText(double seconds);
 std::string ClockText(double seconds);
 // Bytes per second in decimal megabytes: "12.3 MB/s".
 std::string RateText(double bytesPerSecond);
+// A byte count in full with its size in binary units: "3221225472 bytes (3.00 GiB)",
+// "1048576 bytes (1.00 MiB)".
+std::string ByteCountText(std::uint64_t bytes);
+// printf's formatting of values, up to 255 characters.
+std::string FormattedText(const char* format, auto... values) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
 
 // What the status line shows of one running drive.
 struct StatusFigures {
