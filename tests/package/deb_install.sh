@@ -64,6 +64,9 @@ done
 grep -q '<annotate key="org.freedesktop.policykit.exec.path">/usr/bin/corvane-gui</annotate>' \
     /usr/share/polkit-1/actions/org.corvane.corvane-gui.policy ||
     fail "the policy does not name /usr/bin/corvane-gui"
+# The administrator's password every time: no authorization kept for later runs.
+grep -q 'auth_admin_keep\|<allow_[a-z]*>yes<' /usr/share/polkit-1/actions/org.corvane.corvane-gui.policy &&
+    fail "the policy keeps or grants the authorization without asking"
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate /usr/share/applications/corvane-gui.desktop || fail "bad .desktop file"
 fi
