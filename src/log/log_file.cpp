@@ -40,11 +40,10 @@ bool CLogFile::StartLog(const std::string& folder, const std::string& baseName) 
     logPath_ = logPath;
     backupPath_ = backupPath;
 
-    // The previous run's log becomes the backup; on a first run there is nothing to copy.
-    system_.CopyFile(logPath_, backupPath_, false);
-
-    // Binary mode with explicit CR LF, so the file reads the same whichever OS wrote it.
-    stream_ = std::fopen(logPath_.c_str(), "wb");
+    // The previous run's log becomes the backup (on a first run there is nothing to copy), and
+    // the new log is opened in binary mode with explicit CR LF, so the file reads the same
+    // whichever OS wrote it.
+    stream_ = system_.OpenNewLog(logPath_, backupPath_);
     if (stream_ == nullptr)
         return false;
     WriteLogHeader(*this, system_);

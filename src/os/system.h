@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -55,7 +56,9 @@ public:
     virtual bool IsCurrentUserAdmin() = 0;
     // Starts the socket layer asking for version 1.1; false when it refuses or offers another.
     virtual bool StartSockets() = 0;
-    // The folder for temporary files, with its trailing separator, as the OS gives it.
+    // The folder for temporary files, with its trailing separator, as the OS gives it; empty
+    // when there is none. A root process on Linux gets a folder that only root can write to
+    // (a private folder in /tmp when the usual one is shared), or none.
     virtual std::string TempFolder() = 0;
     virtual MemoryStatus Memory() = 0;
     // Full path of the running executable.
@@ -70,6 +73,11 @@ public:
     virtual std::string ErrorText(std::uint32_t code) = 0;
     // Copies a file; with failIfExists false an existing destination is replaced.
     virtual bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) = 0;
+    // Opens a new, empty log at logPath for writing in binary mode, the previous log there
+    // being copied to backupPath first (over an older backup). Where files have links and
+    // modes, neither file is reached through a link and both are new files of the log's own
+    // mode, never a mode copied from another file. nullptr when the log cannot be opened.
+    virtual std::FILE* OpenNewLog(const std::string& logPath, const std::string& backupPath) = 0;
 };
 
 } // namespace corvane::os

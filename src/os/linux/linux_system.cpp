@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "os/last_error.h"
+#include "os/linux/linux_no_follow.h"
 
 namespace corvane::os::linux_os {
 namespace {
@@ -39,6 +40,25 @@ std::uint64_t MeminfoBytes(const std::string& text, const std::string& key) {
     return std::strtoull(text.c_str() + pos + key.size() + 1, nullptr, 10) * 1024ULL;
 }
 
+constexpr unsigned kLogFileMode = 0644;
+constexpr const char* kSharedTemp = "/tmp";
+constexpr const char* kRootTempName = "corvane-root";
+
+// A root process's temporary folder: folder when only root can write to it and above it,
+// else a private folder in /tmp (not in folder, whose owner could swap what root made in it);
+// empty, said on stderr, when there is none that root alone controls.
+std::string RootTempFolder(const std::string& folder) {
+    if (OnlyRootWrites(folder))
+        return folder;
+    std::string why = std::string(kSharedTemp) + " is not a folder that only root controls";
+    std::string privateFolder;
+    if (OnlyRootWrites(kSharedTemp, true))
+        privateFolder = PrivateFolder(kSharedTemp, kRootTempName, why);
+    if (privateFolder.empty())
+        std::fprintf(stderr, "corvane: no log: %s\n", why.c_str());
+    return privateFolder;
+}
+
 class LinuxSystem : public ISystem {
 public:
     std::optional<VersionRecord> Version() override { return KernelVersion(); }
@@ -51,7 +71,7 @@ public:
         std::string folder = (dir != nullptr && *dir != '\0') ? dir : "/tmp/";
         if (folder.back() != '/')
             folder += '/';
-        return folder;
+        return geteuid() == 0 ? RootTempFolder(folder) : folder;
     }
     MemoryStatus Memory() override {
         MemoryStatus m;
@@ -124,14 +144,25 @@ public:
         const char* text = strerror_r(static_cast<int>(code), buffer, sizeof buffer);
         return std::string(text) + "\n";
     }
+    // Neither file is reached through a link, and the copy is a new file of mode 0644.
     bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) override {
-        std::error_code ec;
-        const auto option = failIfExists ? std::filesystem::copy_options::none
-                                         : std::filesystem::copy_options::overwrite_existing;
-        const bool ok = std::filesystem::copy_file(from, to, option, ec);
-        if (ec)
-            SetLastOsError(static_cast<std::uint32_t>(ec.value()));
-        return ok && !ec;
+        if (CopyFileNoFollow(from, to, failIfExists))
+            return true;
+        SetLastOsError(static_cast<std::uint32_t>(errno));
+        return false;
+    }
+    std::FILE* OpenNewLog(const std::string& logPath, const std::string& backupPath) override {
+        // A previous log that is a link, another user's file or a hard link is not copied.
+        CopyFile(logPath, backupPath, false);
+        const int fd = CreateNewFile(logPath, kLogFileMode);
+        if (fd < 0) {
+            SetLastOsError(static_cast<std::uint32_t>(errno));
+            return nullptr;
+        }
+        std::FILE* stream = fdopen(fd, "wb");
+        if (stream == nullptr)
+            close(fd);
+        return stream;
     }
 };
 

@@ -1,5 +1,6 @@
 #include "os/sim/sim_system.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -33,6 +34,11 @@ bool SimSystem::CopyFile(const std::string& from, const std::string& to, bool fa
     const auto option = failIfExists ? std::filesystem::copy_options::none
                                      : std::filesystem::copy_options::overwrite_existing;
     return std::filesystem::copy_file(from, to, option, ec) && !ec;
+}
+
+std::FILE* SimSystem::OpenNewLog(const std::string& logPath, const std::string& backupPath) {
+    CopyFile(logPath, backupPath, false);
+    return std::fopen(logPath.c_str(), "wb");
 }
 
 namespace {

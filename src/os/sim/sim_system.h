@@ -44,6 +44,8 @@ public:
     std::string ErrorText(std::uint32_t code) override;
     // Copies real files (tests point the temp folder at a real directory).
     bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) override;
+    // The backup as CopyFile makes it (recorded in copies), then the log opened with fopen.
+    std::FILE* OpenNewLog(const std::string& logPath, const std::string& backupPath) override;
 
 private:
     std::mutex mutex_;

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "os/win32/win32_admin.h"
@@ -177,6 +178,13 @@ public:
             return false;
         }
         return true;
+    }
+
+    // The previous log copied over the backup, then the log truncated: Windows' own rules for
+    // links and rights apply.
+    std::FILE* OpenNewLog(const std::string& logPath, const std::string& backupPath) override {
+        CopyFile(logPath, backupPath, false);
+        return std::fopen(logPath.c_str(), "wb");
     }
 
 private:
