@@ -1,4 +1,6 @@
 #include <new>
+#include <optional>
+#include <string>
 
 #include "drives/drive_state.h"
 #include "drives/drive_texts.h"
@@ -37,7 +39,20 @@ std::string ComboLine(const CDevice& device) {
 
 } // namespace
 
+std::optional<std::string> CDriveState::SelectedDriveName() {
+    const int index = view_.ComboGetCurSel();
+    if (index < 0 || static_cast<std::size_t>(index) >= m_DeviceList.size())
+        return std::nullopt;
+    const std::shared_ptr<CDevice>& device = m_DeviceList[static_cast<std::size_t>(index)];
+    if (!device)
+        return std::nullopt;
+    return device->m_drive;
+}
+
 void CDriveState::RefillDriveList() {
+    // The user's drive stays selected across a device change: this tool destroys the selected
+    // drive, so a stick plugged in or pulled elsewhere must never move the selection onto it.
+    const std::optional<std::string> selected = SelectedDriveName();
     view_.ComboResetContent();
     m_DeviceList.clear();
     FillHDDComboList();
@@ -56,9 +71,13 @@ void CDriveState::RefillDriveList() {
         view_.EnableControl(kIdcStartTest, true);
     view_.RefreshBoundTexts();
     view_.ComboResetContent();
-    for (const std::shared_ptr<CDevice>& device : m_DeviceList)
-        view_.ComboAddString(ComboLine(*device));
-    view_.ComboSetCurSel(0);
+    int line = 0;
+    for (std::size_t i = 0; i < m_DeviceList.size(); ++i) {
+        view_.ComboAddString(ComboLine(*m_DeviceList[i]));
+        if (selected && m_DeviceList[i]->m_drive == *selected)
+            line = static_cast<int>(i);
+    }
+    view_.ComboSetCurSel(line);
     view_.StartTimer(kDriveSelectTimer, kDriveSelectDelayMs);
 }
 

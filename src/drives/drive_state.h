@@ -51,8 +51,9 @@ public:
     CDriveState& operator=(const CDriveState&) = delete;
 
     // Empties the combo and the list, walks the drives again and brings the combo, the status
-    // line, Start Test and the panel into the matching state; with drives found, selects line
-    // 0 and starts timer 1.
+    // line, Start Test and the panel into the matching state; with drives found, selects the
+    // line of the drive that was selected before (matched by drive name) while it is still
+    // present, line 0 otherwise, and starts timer 1.
     void RefillDriveList();
     // Fills the list with the removable direct-access drives that answer the INQUIRY. True when
     // the walk completed (or the list already held records), false when it could not start or
@@ -112,6 +113,9 @@ private:
     std::optional<RunningDrive> Running() const;
     void NoteSelectedSectorSize(std::uint32_t sectorSize);
     bool WalkDrives();
+    // The drive name of the record the combo selection stands for; none when nothing in range
+    // is selected.
+    std::optional<std::string> SelectedDriveName();
 
     os::IDriveSystem& drives_;
     os::ISystem& system_;

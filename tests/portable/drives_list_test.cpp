@@ -225,6 +225,65 @@ TEST(DriveList, SelectionFallbacks) {
               messages.end());
 }
 
+// A refill after a device change keeps the user's drive selected while it is still listed
+// (matched by its drive name, wherever its line moved); line 0 only when it is gone or nothing
+// was selected.
+TEST(DriveList, ARefillKeepsTheSelectedDriveWhileItIsPresent) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> after;
+        int line;
+        const char* drive;
+    };
+    const Case cases[] = {
+        {"a drive plugged in ahead of it", {"D:", "E:", "G:"}, 2, "G:"},
+        {"another drive pulled", {"G:"}, 0, "G:"},
+        {"the same drive list", {"E:", "G:"}, 1, "G:"},
+        {"the selected drive pulled", {"E:", "F:"}, 0, "E:"},
+        {"the selected drive pulled, another plugged in", {"D:", "H:"}, 0, "D:"},
+    };
+    for (const Case& c : cases) {
+        DriveHarness h({Stick("E:"), Stick("G:", "Kingston", "DataTraveler 3.0")});
+        h.state.RefillDriveList();
+        h.view.ComboSetCurSel(1);
+        h.state.OnDriveSelChange();
+        ASSERT_EQ(h.state.m_pDevice->m_drive, "G:");
+
+        std::vector<SimDriveConfig> after;
+        for (const std::string& name : c.after)
+            after.push_back(name == "G:" ? Stick("G:", "Kingston", "DataTraveler 3.0")
+                                         : Stick(name));
+        h.bay.Replace(after);
+        h.state.RefillDriveList();
+        EXPECT_EQ(h.view.ComboGetCurSel(), c.line) << c.what;
+        // Timer 1's selection handler makes the kept line the current device again.
+        h.state.OnDriveSelChange();
+        ASSERT_NE(h.state.m_pDevice, nullptr) << c.what;
+        EXPECT_EQ(h.state.m_pDevice->m_drive, c.drive) << c.what;
+        EXPECT_EQ(h.view.Text(kIdcDriveLetter), c.drive) << c.what;
+    }
+}
+
+TEST(DriveList, AFillWithNothingSelectedBeforeSelectsTheFirstLine) {
+    DriveHarness h({});
+    // The first fill.
+    h.bay.Replace({Stick("F:"), Stick("E:")});
+    h.state.RefillDriveList();
+    EXPECT_EQ(h.view.ComboGetCurSel(), 0);
+    EXPECT_EQ(h.state.GetSelectedDevice()->m_drive, "E:");
+
+    // Every drive pulled, then the selected one plugged in again behind another: the empty
+    // list in between selected nothing, so the first line is taken.
+    h.view.ComboSetCurSel(1);
+    h.bay.Replace({});
+    h.state.RefillDriveList();
+    EXPECT_TRUE(h.view.ComboLines().empty());
+    h.bay.Replace({Stick("D:"), Stick("F:")});
+    h.state.RefillDriveList();
+    EXPECT_EQ(h.view.ComboGetCurSel(), 0);
+    EXPECT_EQ(h.state.GetSelectedDevice()->m_drive, "D:");
+}
+
 TEST(DriveList, TheCurrentRecordOutlivesARebuild) {
     DriveHarness h({Stick("E:")});
     h.state.RefillDriveList();
