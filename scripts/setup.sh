@@ -10,7 +10,7 @@ packages=(
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
     wine wine64 fonts-wine
     xvfb x11-apps imagemagick
-    libfuse3-dev fuse3 f3 util-linux e2fsprogs fdisk
+    libfuse3-dev fuse3 f3 util-linux libblkid-dev e2fsprogs fdisk
     clang libclang-rt-14-dev
     qt6-base-dev fonts-liberation exfatprogs pkexec dpkg-dev file desktop-file-utils
 )

@@ -5,7 +5,21 @@
 
 namespace corvane {
 
-FormatReport FormatTestedDrive(const std::string& drive) {
+FormatReport FormatTestedDrive(const std::string& drive, os::ITargetSafety* targets,
+                               const std::optional<os::TargetPin>& pin) {
+    if (targets != nullptr) {
+        std::optional<std::string> refusal;
+        if (!pin || pin->drive != drive)
+            refusal = os::NotConfirmedText(drive);
+        else
+            refusal = targets->Recheck(*pin);
+        if (refusal) {
+            FormatReport refused;
+            refused.text = "The drive " + drive + " was not formatted.\n\n" + *refusal;
+            LogMessage(refused.text);
+            return refused;
+        }
+    }
     LogMessage("Formatting ", drive, " with one exFAT partition");
     const os::linux_os::DriveFormatResult result =
         os::linux_os::FormatDriveExfat(drive, [](const std::string& line) { LogMessage(line); });

@@ -1,5 +1,8 @@
 #pragma once
+#include <optional>
 #include <string>
+
+#include "os/target_safety.h"
 
 namespace corvane {
 
@@ -12,6 +15,9 @@ struct FormatReport {
 // Makes the tested drive usable again, one partition spanning it with an exFAT file system
 // (sfdisk and mkfs.exfat, their command lines and output in the log). Both the window and the
 // terminal use it; neither calls it for a simulated drive, whose name may be a real one's.
-FormatReport FormatTestedDrive(const std::string& drive);
+// With target checks, nothing is formatted unless drive is still the pinned device and nothing
+// holds it.
+FormatReport FormatTestedDrive(const std::string& drive, os::ITargetSafety* targets,
+                               const std::optional<os::TargetPin>& pin);
 
 } // namespace corvane

@@ -4,6 +4,7 @@
 
 #include "os/native.h"
 #include "os/sim/sim_bay_file.h"
+#include "os/sim/sim_target_safety.h"
 
 namespace corvane {
 
@@ -18,6 +19,9 @@ HostPlatform MakeHostPlatform() {
             return result;
         }
         result.platform = os::MakeNativePlatform();
+        // The machine's own checks know nothing of the bay's drives, whose names may be a real
+        // drive's: the bay's checks replace them.
+        result.platform->targets = os::sim::MakeSimTargetSafety(*load.bay);
         result.platform->drives = std::move(load.bay);
         result.simulated = true;
         return result;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace corvane::os {
 
@@ -35,6 +36,10 @@ public:
     virtual bool Lock() = 0;
     virtual bool Dismount() = 0;
     virtual bool Unlock() = 0;
+    // What device this handle reached, comparable with the identity the target checks pinned
+    // (device number and media sequence on Linux); empty where the system gives none, when
+    // nothing can be compared.
+    virtual std::string Identity() const { return {}; }
 };
 
 } // namespace corvane::os

@@ -1,6 +1,7 @@
 #include "sizetest/run_control.h"
 
 #include "drives/drive_queries.h"
+#include "drives/pinned_drives.h"
 #include "log/log_state.h"
 
 namespace corvane {
@@ -39,18 +40,32 @@ void CTestRunControl::OnStartTest(const CDevice* current, std::atomic<std::uint3
     // serving messages, and a device change may refill the list and replace (and free) the
     // record that current points to.
     std::string drive = current->m_drive;
+    // What the platform checks of a drive before it is destroyed (in use, read-only, held by
+    // the system) is checked before the question, and again after it, against the very device
+    // asked about.
+    std::optional<os::TargetPin> pin;
+    std::string question(kConfirmText);
+    if (m_platform.targets) {
+        const os::TargetCheck check = m_platform.targets->Check(drive);
+        if (Refused(check.refusal))
+            return;
+        pin = check.pin;
+        if (nameDriveInQuestion && !check.contents.empty())
+            question += "\n\n" + drive + " holds: " + check.contents;
+    }
     m_view.ResetMap();
     m_view.ShowZeroFields();
     m_bTestRunning.store(1);
     m_view.ShowRunningButtons();
-    if (m_view.MessageBox(kConfirmText, kConfirmCaption, kMbYesNo | kMbIconExclamation) != kIdYes) {
+    if (m_view.MessageBox(question, kConfirmCaption, kMbYesNo | kMbIconExclamation) != kIdYes ||
+        (pin && Refused(m_platform.targets->Recheck(*pin)))) {
         // The run flag stays set; nothing reads it before the next Start sets it again.
         m_view.ShowStoppedButtons(!deviceListEmpty);
         return;
     }
     // The run takes its drive, size and sector size now: what the user confirmed is what it
     // writes, whatever the selection does meanwhile.
-    m_pending = PendingRun{std::move(drive), ss, size, m_nTestMode.load()};
+    m_pending = PendingRun{std::move(drive), ss, size, m_nTestMode.load(), std::move(pin)};
     m_bWorkerActive.store(true);
     m_worker = std::thread([this] {
         const unsigned code = SizeTestThread(this);
@@ -61,6 +76,14 @@ void CTestRunControl::OnStartTest(const CDevice* current, std::atomic<std::uint3
         }
         m_workerEnded.notify_all();
     });
+}
+
+bool CTestRunControl::Refused(const std::optional<std::string>& refusal) {
+    if (!refusal)
+        return false;
+    LogMessage(*refusal);
+    m_view.MessageBox(*refusal, "", kMbOk | kMbIconError);
+    return true;
 }
 
 void CTestRunControl::OnStopTest() {
@@ -116,8 +139,13 @@ unsigned CTestRunControl::RunWorker() {
     if (!m_platform.drives || !m_platform.system)
         return 1;
     std::atomic<std::uint32_t> runSectorSize{m_pending.sectorSize};
-    SizeTestRun run{*m_platform.drives, *m_platform.system, m_pending.drive, runSectorSize,
-                    kBlockSectors,      m_pending.testMode, m_bTestRunning,  m_bViewClosed};
+    // With a pin, the volume is opened for writing only on the device that was confirmed.
+    std::optional<PinnedDriveSystem> pinned;
+    if (m_pending.pin)
+        pinned.emplace(*m_platform.drives, std::vector<os::TargetPin>{*m_pending.pin});
+    os::IDriveSystem& drives = pinned ? *pinned : *m_platform.drives;
+    SizeTestRun run{drives,        *m_platform.system, m_pending.drive, runSectorSize,
+                    kBlockSectors, m_pending.testMode, m_bTestRunning,  m_bViewClosed};
     if (onRunStarted)
         onRunStarted(m_pending.drive, m_pending.size, m_pending.sectorSize);
     const SizeTestOutcome outcome = RunSizeTest(run, m_view);

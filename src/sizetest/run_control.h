@@ -47,6 +47,8 @@ public:
     bool WaitForWorker(std::chrono::milliseconds timeout = std::chrono::milliseconds::max());
     // The outcome of the last run that ended, if any.
     std::optional<SizeTestOutcome> LastOutcome() const;
+    // The device the last confirmed run was pinned to (a formatter checks it again).
+    std::optional<os::TargetPin> RunPin() const { return m_pending.pin; }
     // The exit code of the last worker: 0, or 1 after a buffer failure or without a dialog.
     int LastExitCode() const { return m_nLastExitCode.load(); }
 
@@ -55,6 +57,9 @@ public:
     std::function<void(const std::string& drive, std::uint64_t size, std::uint32_t sectorSize)>
         onRunStarted;
     std::function<void()> onRunEnded;
+    // The question names the drive and what it holds today (a window that is not bound to the
+    // exact question of the original dialog sets it).
+    bool nameDriveInQuestion = false;
 
     // The shared fields.
     std::atomic<std::int32_t> m_bTestRunning{0};
@@ -70,7 +75,11 @@ private:
         std::uint32_t sectorSize = 0;
         std::uint64_t size = 0;
         int testMode = 0;
+        // The device the user confirmed; none where the platform has no target checks.
+        std::optional<os::TargetPin> pin;
     };
+    // Why the drive must not be destroyed, shown and logged; false when it may.
+    bool Refused(const std::optional<std::string>& refusal);
     unsigned RunWorker();
     void JoinFinishedWorker();
 

@@ -46,6 +46,7 @@ public:
         env.devRoot = dev;
         env.mountInfoPath = root + "/mountinfo";
         env.swapsPath = root + "/swaps";
+        env.procRoot = root + "/proc";
         env.calls = calls;
         return env;
     }

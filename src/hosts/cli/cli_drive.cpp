@@ -6,10 +6,6 @@
 #include "drives/drive_queries.h"
 #include "drives/panel_text.h"
 
-#ifdef __linux__
-#include "os/linux/linux_target.h"
-#endif
-
 namespace corvane {
 
 namespace {
@@ -75,39 +71,5 @@ std::unique_ptr<CliDriveSession> CliDriveSession::Open(CCorvaneApp& app, CliFron
     }
     return std::make_unique<CliDriveSession>(app, frontEnd);
 }
-
-#ifdef __linux__
-std::optional<std::string> RefuseMountedTarget(const std::string& drive) {
-    using os::linux_os::TargetDescription;
-    const TargetDescription target = os::linux_os::DescribeTarget(drive);
-    if (target.HoldsSystem()) {
-        std::string where;
-        for (const auto& m : target.mounts)
-            if (m.system)
-                where += (where.empty() ? "" : ", ") + m.mountPoint;
-        for (const auto& s : target.swaps)
-            where += (where.empty() ? "swap " : ", swap ") + s;
-        return drive + " holds the running system (" + where + "); it is never tested";
-    }
-    if (!target.mounts.empty()) {
-        // A mounted file system may be in use: the test would overwrite it under its users.
-        std::string where;
-        for (const auto& m : target.mounts)
-            where += (where.empty() ? "" : ", ") + m.mountPoint;
-        return drive + " has a mounted file system (" + where +
-               "); unmount it first, then run the test again";
-    }
-    if (!target.swaps.empty())
-        return drive + " holds swap in use; swapoff it first";
-    if (target.kind == TargetDescription::Kind::RegularFile &&
-        os::linux_os::FileWrittenElsewhere(drive))
-        return drive + " is open for writing in another program; close it there first";
-    return std::nullopt;
-}
-#else
-std::optional<std::string> RefuseMountedTarget(const std::string&) {
-    return std::nullopt;
-}
-#endif
 
 } // namespace corvane

@@ -1,6 +1,5 @@
 #pragma once
-// The drive a command names: the name the list keeps, the session that finds it, and why a mounted
-// target is refused.
+// The drive a command names: the name the list keeps, and the session that finds it.
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,11 +37,5 @@ std::shared_ptr<CDevice> FindListed(const CDriveState& state, const std::string&
 // never the volume.
 cli::DriveIdentity IdentifyDrive(os::IDriveSystem& drives, const CDevice* record,
                                  const std::string& name);
-
-// Why a drive must not be tested as it stands (it holds the running system, a mounted file
-// system or swap, or it is an image file that another program has open for writing), or
-// nothing when it may. Reads system tables, and opens an image file for reading only; writes
-// nothing. On systems without such tables the answer is always nothing.
-std::optional<std::string> RefuseMountedTarget(const std::string& drive);
 
 } // namespace corvane

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "drives/panel_text.h"
+#include "drives/pinned_drives.h"
 #include "hosts/cli/cli_commands.h"
 #include "hosts/cli/cli_console.h"
 #include "hosts/cli/cli_deep.h"
@@ -52,7 +53,7 @@ std::optional<cli::DriveIdentity> ChooseDrive(CliDriveSession& session, os::IDri
     const os::DriveType type = drives.GetDriveType(drive);
     if (type == os::kDriveNoRootDir || type == os::kDriveUnknown || type == os::kDriveRemote) {
         why = ShownName(drive) + " is not a drive this machine has (corvane-cli list shows the "
-                      "removable ones)";
+                                 "removable ones)";
         return std::nullopt;
     }
     if (type != os::kDriveRemovable && !allowFixed) {
@@ -66,13 +67,24 @@ std::optional<cli::DriveIdentity> ChooseDrive(CliDriveSession& session, os::IDri
     return identity;
 }
 
-// What the confirmation names before its question: every drive whose data is destroyed.
-std::string DestroyedDrivesText(const std::vector<cli::DriveIdentity>& drives) {
+// A drive chosen for the run: who it is, and the device the checks pinned with what it holds.
+struct ChosenDrive {
+    cli::DriveIdentity identity;
+    os::TargetCheck check;
+};
+
+// What the confirmation names before its question: every drive whose data is destroyed, and
+// what it holds today where the system tells.
+std::string DestroyedDrivesText(const std::vector<ChosenDrive>& drives) {
     std::string text = drives.size() == 1 ? "Everything on this drive will be destroyed:"
                                           : "Everything on these drives will be destroyed:";
-    for (const cli::DriveIdentity& d : drives)
+    for (const ChosenDrive& c : drives) {
+        const cli::DriveIdentity& d = c.identity;
         text += "\n  " + d.name + "  " + cli::ModelText(d) + "  " + FormatSize(d.reportedSize) +
                 " (" + std::to_string(d.reportedSize) + " bytes)";
+        if (!c.check.contents.empty())
+            text += "\n    holds: " + c.check.contents;
+    }
     return text;
 }
 
@@ -96,21 +108,33 @@ public:
         const std::unique_ptr<CliDriveSession> session = CliDriveSession::Open(app_, frontEnd_);
         if (!session)
             return Refuse("");
-        os::IDriveSystem& drives = *app_.Platform().drives;
-        std::vector<cli::DriveIdentity> chosen;
+        os::Platform& platform = app_.Platform();
+        os::IDriveSystem& drives = *platform.drives;
+        std::vector<ChosenDrive> chosen;
         std::string refusals;
         for (const std::string& name : names) {
             std::string why;
             std::optional<cli::DriveIdentity> identity =
                 ChooseDrive(*session, drives, name, command_.allowFixed, why);
-            // Simulated drives share no names with the machine's own, whose mounts say
-            // nothing of them.
-            if (identity && std::getenv(kSimBayVariable) == nullptr) {
-                if (const auto refusal = RefuseMountedTarget(identity->name)) {
-                    why = *refusal;
+            // The platform's checks (the bay's for simulated drives, whose names may be a real
+            // drive's): in use, read-only, held by the system, and the device pinned.
+            os::TargetCheck check;
+            if (identity && platform.targets) {
+                check = platform.targets->Check(identity->name);
+                if (check.refusal) {
+                    why = *check.refusal;
                     identity.reset();
                 }
             }
+            // One device under two names (its node and a link) would be written twice at once.
+            if (identity && !check.pin.identity.empty())
+                for (const ChosenDrive& other : chosen)
+                    if (other.check.pin.identity == check.pin.identity) {
+                        why = identity->name + " and " + other.identity.name +
+                              " are the same device, named twice";
+                        identity.reset();
+                        break;
+                    }
             // A drive with no sectors is refused before the question, as the window refuses it
             // before it asks: there is nothing to confirm.
             if (identity && identity->reportedSize == 0) {
@@ -120,7 +144,7 @@ public:
             if (!identity)
                 refusals += (refusals.empty() ? "" : "\ncorvane-cli: ") + why;
             else
-                chosen.push_back(std::move(*identity));
+                chosen.push_back(ChosenDrive{std::move(*identity), std::move(check)});
         }
         // One drive that may not be tested stops the whole run before anything is written.
         if (!refusals.empty())
@@ -130,6 +154,23 @@ public:
         cli::InstallInterruptFlag(interrupted);
         if (const int declined = Confirm(chosen); declined != kExitOk)
             return declined;
+        // The question may have waited long: each drive is checked again, and from here on a
+        // volume is opened for writing only on the very devices confirmed.
+        std::vector<cli::DriveIdentity> identities;
+        std::vector<os::TargetPin> pins;
+        for (const ChosenDrive& c : chosen) {
+            if (platform.targets)
+                if (const std::optional<std::string> refusal =
+                        platform.targets->Recheck(c.check.pin))
+                    return Refuse(*refusal);
+            identities.push_back(c.identity);
+            pins.push_back(c.check.pin);
+        }
+        if (platform.targets)
+            platform.drives = std::make_unique<PinnedDriveSystem>(
+                std::move(platform.drives), pins, [](const std::string& line) {
+                    std::fprintf(stderr, "corvane-cli: %s\n", line.c_str());
+                });
 
         const cli::StatusLine status = command_.quiet               ? cli::StatusLine::Off
                                        : cli::TerminalRedraws(out_) ? cli::StatusLine::Terminal
@@ -141,12 +182,14 @@ public:
             options.stopAtFirst = command_.stopAtFirst;
             options.resume = command_.resume;
             options.closingLines = !command_.quiet;
-            reports = cli::RunDriveDeeps(app_.Platform(), console, chosen, options, interrupted);
+            reports =
+                cli::RunDriveDeeps(app_.Platform(), console, identities, options, interrupted);
         } else if (command_.probe) {
             cli::ProbeRunOptions options;
             options.cacheLimitBytes = command_.cacheLimitBytes;
             options.closingLines = !command_.quiet;
-            reports = cli::RunDriveProbes(app_.Platform(), console, chosen, options, interrupted);
+            reports =
+                cli::RunDriveProbes(app_.Platform(), console, identities, options, interrupted);
         } else {
             cli::TestRunOptions options;
             options.mode = command_.full ? kFullTestMode : 0;
@@ -155,12 +198,17 @@ public:
             // A real drive on Linux is formatted here, as the window does; a simulated one
             // only gets the commands.
             if (command_.format && !frontEnd_.Simulated())
-                options.answers.formatter = [](const std::string& drive) {
-                    return FormatTestedDrive(drive).text;
+                options.answers.formatter = [&platform, pins](const std::string& drive) {
+                    std::optional<os::TargetPin> pin;
+                    for (const os::TargetPin& p : pins)
+                        if (p.drive == drive)
+                            pin = p;
+                    return FormatTestedDrive(drive, platform.targets.get(), pin).text;
                 };
 #endif
             options.closingLines = !command_.quiet;
-            reports = cli::RunDriveTests(app_.Platform(), console, chosen, options, interrupted);
+            reports =
+                cli::RunDriveTests(app_.Platform(), console, identities, options, interrupted);
         }
         if (reports.size() > 1 && !command_.quiet)
             console.Print("\n" + cli::SummaryTableText(reports));
@@ -183,7 +231,7 @@ private:
 
     // Asks once for every drive, naming each; with --yes the answer is printed instead.
     // Returns kExitOk when confirmed.
-    int Confirm(const std::vector<cli::DriveIdentity>& chosen) {
+    int Confirm(const std::vector<ChosenDrive>& chosen) {
         const std::string text = DestroyedDrivesText(chosen) + "\n" + kConfirmText;
         const std::string prompt = std::string(kConfirmCaption);
         if (command_.yes) {

@@ -23,6 +23,8 @@ QtMainWindow::~QtMainWindow() {
 bool QtMainWindow::Run() {
     if (!dialog_)
         MakeDialog<CMeltrick>();
+    // A person at this window sees which drive the question is about and what it holds.
+    dialog_->RunControl().nameDriveInQuestion = true;
     watch_ = std::make_unique<QtDeviceWatch>([this] {
         if (!host_->Ended())
             Handle(kWmDeviceChange, kDbtDevNodesChanged, 0);
@@ -37,6 +39,8 @@ bool QtMainWindow::Run() {
 bool QtMainWindow::Open() {
     if (!dialog_)
         MakeDialog<CMeltrick>();
+    // A person at this window sees which drive the question is about and what it holds.
+    dialog_->RunControl().nameDriveInQuestion = true;
     if (!host_->Create(kIddMainDialog, nullptr, [this] { return dialog_->OnInitDialog(); }))
         return false;
     host_->Window()->show();
@@ -86,7 +90,8 @@ void QtMainWindow::Format(const std::string& drive) {
         LogMessage("The formatter is not run for the simulated drive ", drive);
         return;
     }
-    const FormatReport report = FormatTestedDrive(drive);
+    const FormatReport report =
+        FormatTestedDrive(drive, platform_.targets.get(), dialog_->RunControl().RunPin());
     // Once the window is gone nothing more is shown; the log has the result.
     if (!host_->Ended())
         host_->MessageBox(report.text, "",

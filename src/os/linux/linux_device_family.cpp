@@ -59,6 +59,24 @@ std::vector<std::string> LoopsBackedBy(const LinuxDriveEnv& env, const std::stri
     return dirs;
 }
 
+// The loop devices whose backing file is the node of one of the members: a loop device does
+// not claim the device beneath it, nor show as its holder, so only its backing file tells.
+std::vector<std::string> LoopsOnMembers(const LinuxDriveEnv& env,
+                                        const std::vector<FamilyMember>& members) {
+    std::vector<std::string> dirs;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(env.sysRoot + "/block", ec)) {
+        const std::string dir = CanonicalPath(entry.path().string());
+        const std::string backing = ReadAttribute(dir + "/loop/backing_file");
+        struct stat st {};
+        if (!backing.empty() && stat(backing.c_str(), &st) == 0 && S_ISBLK(st.st_mode) &&
+            Contains(members, DevNumber{major(st.st_rdev), minor(st.st_rdev)}))
+            dirs.push_back(dir);
+    }
+    std::sort(dirs.begin(), dirs.end());
+    return dirs;
+}
+
 void AddWithPartitions(std::vector<FamilyMember>& out, const std::string& dir) {
     if (const auto member = MemberAt(dir))
         out.push_back(*member);
@@ -86,6 +104,9 @@ std::vector<FamilyMember> HoldersOf(const LinuxDriveEnv& env, const ResolvedDriv
     std::vector<FamilyMember> holders;
     if (drive.kind == ResolvedDrive::Kind::ImageFile)
         for (const std::string& dir : LoopsBackedBy(env, drive.node))
+            AddWithPartitions(holders, dir);
+    else
+        for (const std::string& dir : LoopsOnMembers(env, members))
             AddWithPartitions(holders, dir);
 
     std::vector<std::string> pending;

@@ -23,7 +23,8 @@ std::vector<FamilyMember> DeviceAndPartitions(const ResolvedDrive& drive);
 
 // The devices built on the members, and on those in turn: device-mapper and RAID volumes
 // (a LUKS or LVM root on a partition shows up only as such a holder in the mount table), and
-// for an image file the loop devices whose backing file it is, with their partitions.
+// the loop devices whose backing file it is (an image file) or is one of the members' nodes,
+// with their partitions.
 std::vector<FamilyMember> HoldersOf(const LinuxDriveEnv& env, const ResolvedDrive& drive,
                                     const std::vector<FamilyMember>& members);
 

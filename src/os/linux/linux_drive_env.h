@@ -34,6 +34,8 @@ struct LinuxDriveEnv {
     std::string devRoot = "/dev";
     std::string mountInfoPath = "/proc/self/mountinfo";
     std::string swapsPath = "/proc/swaps";
+    // Where the other processes' mount namespaces are looked for; empty: nowhere.
+    std::string procRoot = "/proc";
     const BlockCalls* calls = &RealBlockCalls();
 };
 

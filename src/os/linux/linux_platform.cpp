@@ -1,5 +1,6 @@
 #include "os/linux/linux_drives.h"
 #include "os/linux/linux_system.h"
+#include "os/linux/linux_target_safety.h"
 #include "os/native.h"
 
 namespace corvane::os {
@@ -9,6 +10,7 @@ std::unique_ptr<Platform> MakeNativePlatform() {
     platform->system = linux_os::MakeLinuxSystem();
     platform->settings = linux_os::MakeLinuxSettings();
     platform->drives = linux_os::MakeLinuxDrives();
+    platform->targets = linux_os::MakeLinuxTargetSafety();
     return platform;
 }
 

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <iterator>
+#include <set>
 
 #include "os/linux/linux_device_family.h"
 #include "os/linux/linux_drive_name.h"
@@ -25,6 +27,29 @@ std::string DeviceOf(const MountEntry& mount, const std::vector<FamilyMember>& m
         if (m.dev == DevNumber{mount.major, mount.minor})
             return m.name;
     return BaseName(mount.source);
+}
+
+// The mount tables of the mount namespaces other than this process's, one per namespace (that
+// of the first process found in it), so that a file system mounted by a container or a
+// service with namespaces of its own is seen too.
+std::vector<std::pair<std::string, std::string>> OtherMountTables(const std::string& procRoot) {
+    std::vector<std::pair<std::string, std::string>> tables; // pid, mountinfo path
+    std::error_code ec;
+    const std::string own = std::filesystem::read_symlink(procRoot + "/self/ns/mnt", ec).string();
+    std::set<std::string> seen{own};
+    for (const auto& entry : std::filesystem::directory_iterator(procRoot, ec)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.empty() ||
+            !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        std::error_code linkError;
+        const std::string ns =
+            std::filesystem::read_symlink(entry.path() / "ns" / "mnt", linkError).string();
+        if (linkError || !seen.insert(ns).second)
+            continue;
+        tables.emplace_back(pid, entry.path().string() + "/mountinfo");
+    }
+    return tables;
 }
 
 } // namespace
@@ -75,6 +100,18 @@ TargetDescription DescribeTarget(const LinuxDriveEnv& env, const std::string& na
     for (const MountEntry& mount : MountsOn(env, members))
         target.mounts.push_back(TargetMount{DeviceOf(mount, members), mount.mountPoint,
                                             mount.fsType, IsSystemMountPoint(mount.mountPoint)});
+    if (!env.procRoot.empty())
+        for (const auto& [pid, table] : OtherMountTables(env.procRoot)) {
+            LinuxDriveEnv other = env;
+            other.mountInfoPath = table;
+            for (const MountEntry& mount : MountsOn(other, members))
+                target.mounts.push_back(TargetMount{DeviceOf(mount, members),
+                                                    mount.mountPoint +
+                                                        " in the mount namespace "
+                                                        "of process " +
+                                                        pid,
+                                                    mount.fsType, false});
+        }
     target.swaps = SwapsOn(env, members);
     return target;
 }

@@ -15,6 +15,7 @@
 #include "os/aligned_buffer.h"
 #include "os/last_error.h"
 #include "os/linux/linux_device_family.h"
+#include "os/linux/linux_device_identity.h"
 
 namespace corvane::os::linux_os {
 namespace {
@@ -46,7 +47,8 @@ public:
     LinuxRawVolume(const LinuxDriveEnv& env, const ResolvedDrive& drive, int fd, bool exclusive,
                    bool isFile, std::uint32_t alignment, std::uint64_t fileLimit)
         : env_(env), drive_(drive), fd_(fd), exclusive_(exclusive), isFile_(isFile),
-          align_(alignment), fileLimit_(fileLimit), chunk_(RoundUp(kBounceBytes, alignment)) {}
+          align_(alignment), fileLimit_(fileLimit), chunk_(RoundUp(kBounceBytes, alignment)),
+          identity_(DeviceIdentity(fd)) {}
     LinuxRawVolume(const LinuxRawVolume&) = delete;
     LinuxRawVolume& operator=(const LinuxRawVolume&) = delete;
     ~LinuxRawVolume() override {
@@ -92,6 +94,10 @@ public:
         return ok;
     }
 
+    std::string Identity() const override { return identity_; }
+
+    // A handle that holds the device exclusively keeps its claim until it is closed: an unlock
+    // (after every block of a run) must not open the device to another claimant mid-run.
     bool Unlock() override {
         const bool held = lockWanted_ && (exclusive_ || lockFd_ >= 0 || fileLocked_);
         lockWanted_ = false;
@@ -239,6 +245,7 @@ private:
     bool fileLocked_ = false;
     bool lockWanted_ = false;
     AlignedBuffer bounce_;
+    std::string identity_;
 };
 
 // The alignment an image file's file system needs for O_DIRECT: a 512-byte read at a
@@ -259,7 +266,12 @@ std::uint32_t FileAlignment(int fd) {
 std::unique_ptr<IRawVolume> OpenLinuxVolume(const LinuxDriveEnv& env, const ResolvedDrive& drive,
                                             VolumeAccess access, VolumeShare share) {
     const bool image = drive.kind == ResolvedDrive::Kind::ImageFile;
-    const bool exclusive = share == VolumeShare::None;
+    // A block device is written only under an exclusive claim, whatever sharing is asked for:
+    // the kernel then refuses the open (EBUSY) while anything holds the device, a file system
+    // mounted in any namespace, an external journal, swap, a device-mapper or RAID volume, and
+    // nothing can claim it while the handle lives.
+    const bool exclusive =
+        share == VolumeShare::None || (access == VolumeAccess::ReadWrite && !image);
     int flags = (access == VolumeAccess::ReadWrite ? O_RDWR : O_RDONLY) | O_DIRECT;
     // O_EXCL without O_CREAT means something only for block devices.
     if (exclusive && !image)

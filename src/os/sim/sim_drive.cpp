@@ -1,6 +1,7 @@
 #include "os/sim/sim_drive.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -27,14 +28,24 @@ bool Aligned(const void* buffer, std::uint32_t sector) {
     return reinterpret_cast<std::uintptr_t>(buffer) % sector == 0;
 }
 
+std::uint64_t NextPlug() {
+    static std::atomic<std::uint64_t> plugs{0};
+    return ++plugs;
+}
+
 } // namespace
+
+std::string SimDrive::Identity() const {
+    return "simulated " + config_.name + " plug " + std::to_string(plugged_) + " size " +
+           std::to_string(config_.size);
+}
 
 SimDrive::SimDrive(SimDriveConfig config)
     : config_(std::move(config)), totalSectors_(config_.VolumeBytes() / config_.sector),
       realSectors_(config_.RealBytes() / config_.sector),
       periodSectors_(config_.period.value_or(0) / config_.sector),
       store_(config_.sector, config_.content == Content::Random, ContentSeed(config_.name)),
-      cache_(config_.cacheSectors, config_.sector, config_.cachePolicy) {
+      cache_(config_.cacheSectors, config_.sector, config_.cachePolicy), plugged_(NextPlug()) {
     if (config_.remap)
         remap_.emplace(*config_.remap / config_.sector);
 }

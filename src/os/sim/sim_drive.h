@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "os/sim/sim_drive_config.h"
@@ -39,6 +40,9 @@ public:
     bool Gone() const { return gone_.load(); }
     // The drive is pulled out: it vanishes at once, open handles included.
     void Pull() { gone_.store(true); }
+    // What this drive is among every drive plugged in since the program started: a drive
+    // pulled and plugged in again under its name is another one.
+    std::string Identity() const;
 
     // Whole sectors at a byte offset, from or into a buffer aligned to the sector size (as a
     // raw volume without the system's cache needs; an unaligned buffer fails with "invalid
@@ -87,6 +91,7 @@ private:
     SimWriteCache cache_;
     std::optional<RemapLog> remap_;
     std::atomic<std::uint64_t> bytesWritten_{0};
+    const std::uint64_t plugged_;
 };
 
 } // namespace corvane::os::sim

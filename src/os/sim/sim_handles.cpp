@@ -59,6 +59,7 @@ public:
     bool Lock() override { return Succeeded(drive_->Lock(id_)); }
     bool Dismount() override { return Present(); }
     bool Unlock() override { return Succeeded(drive_->Unlock(id_)); }
+    std::string Identity() const override { return drive_->Identity(); }
 
 private:
     // A handle to a drive that vanished fails every call.
