@@ -58,9 +58,8 @@ public:
     os::DriveType GetDriveType(const std::string&) override { return os::kDriveRemovable; }
     std::optional<std::int32_t> BusType(const std::string&) override { return std::nullopt; }
     std::optional<os::DiskGeometry> Geometry(const std::string&) override { return std::nullopt; }
-    std::optional<os::DiskFreeSpace> FreeSpace(const std::string&) override {
-        return std::nullopt;
-    }
+    std::optional<os::DiskFreeSpace> FreeSpace(const std::string&) override { return std::nullopt; }
+    std::optional<std::uint64_t> ByteLength(const std::string&) override { return std::nullopt; }
     std::unique_ptr<os::IScsiDevice> OpenScsi(const std::string&) override {
         return std::make_unique<InputDevice>(answer_);
     }

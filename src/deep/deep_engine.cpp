@@ -41,6 +41,9 @@ public:
         if (sectorSize == 0 || kBlock % sectorSize != 0 || r_.blocks == 0 ||
             options_.transferBytes % kBlock != 0)
             return Refuse("the drive's sectors do not divide 4096 bytes, or it holds no block");
+        // Whole sectors only: a device's length is, and a transfer must be.
+        r_.tailBytes = static_cast<std::uint32_t>((r_.driveBytes - r_.blocks * kBlock) /
+                                                  r_.sectorSize * r_.sectorSize);
         r_.verdict = DeepVerdict::Stopped;
         if (r_.pass == DeepPass::Write && WritePass()) {
             r_.pass = DeepPass::Verify;
@@ -69,11 +72,14 @@ private:
 
     void Conclude() {
         const BlockTally& t = r_.tally;
+        const bool tailLost =
+            r_.tailClass && *r_.tailClass != DeepClass::Good && *r_.tailClass != DeepClass::IoError;
         if (t.Count(DeepClass::Lost) + t.Count(DeepClass::Alias) + t.Count(DeepClass::Foreign) !=
                 0 ||
-            (r_.firstLoss && r_.firstLoss->cls != DeepClass::IoError))
+            tailLost || (r_.firstLoss && r_.firstLoss->cls != DeepClass::IoError))
             r_.verdict = DeepVerdict::LosesData;
-        else if (t.Count(DeepClass::IoError) != 0 || r_.writeErrors != 0 || r_.firstLoss)
+        else if (t.Count(DeepClass::IoError) != 0 || r_.writeErrors != 0 || r_.firstLoss ||
+                 r_.tailClass == DeepClass::IoError)
             r_.verdict = DeepVerdict::IoErrors;
         else
             r_.verdict = DeepVerdict::Genuine;
@@ -178,10 +184,29 @@ private:
             count = nextCount;
             slot ^= 1;
         }
+        if (!ended_)
+            WriteTail();
         if (r_.transferBytes == 0)
             r_.transferBytes = sizer.Next();
         r_.writeSeconds += Since(passStarted);
         return !ended_;
+    }
+
+    // The tail, after the last block: the start of the block that would follow the last one,
+    // cut to the tail's whole sectors. A failed write counts as a block that failed.
+    void WriteTail() {
+        if (r_.tailBytes == 0)
+            return;
+        blocks_.Seal(r_.blocks, one_.data());
+        bool ok = volume_.Seek(r_.blocks * kBlock);
+        if (ok) {
+            const os::IoResult r = volume_.Write(one_.data(), r_.tailBytes);
+            ok = r.ok && r.bytes == r_.tailBytes;
+        }
+        if (!ok) {
+            ++r_.writeErrors;
+            NoteLoss(DeepPass::Write, r_.blocks, DeepClass::IoError);
+        }
     }
 
     // A transfer that failed: block by block, to know which blocks fail, unless the transfer
@@ -287,7 +312,42 @@ private:
             if (!ended_)
                 Report(DeepPass::Verify, (cur - startBlock) * kBlock, Since(passStarted));
         }
+        if (!ended_)
+            VerifyTail();
         r_.verifySeconds += Since(passStarted);
+    }
+
+    // Reads the tail back and compares it with what was written there: the keyed tag covers a
+    // whole block, so a cut one is recognised by its bytes alone.
+    void VerifyTail() {
+        if (r_.tailBytes == 0)
+            return;
+        os::AlignedBuffer expected(kBlock);
+        if (!expected) {
+            End(DeepVerdict::Refused, "no memory for the transfer buffers");
+            return;
+        }
+        blocks_.Seal(r_.blocks, expected.data());
+        bool ok = volume_.Seek(r_.blocks * kBlock);
+        if (ok) {
+            const os::IoResult r = volume_.Read(one_.data(), r_.tailBytes);
+            ok = r.ok && r.bytes == r_.tailBytes;
+        }
+        const std::uint8_t* got = one_.data();
+        const auto blank = [&](std::uint8_t fill) {
+            return std::all_of(got, got + r_.tailBytes,
+                               [fill](std::uint8_t b) { return b == fill; });
+        };
+        DeepClass cls = DeepClass::Foreign;
+        if (!ok)
+            cls = DeepClass::IoError;
+        else if (std::equal(got, got + r_.tailBytes, expected.data()))
+            cls = DeepClass::Good;
+        else if (blank(0x00) || blank(0xFF))
+            cls = DeepClass::Lost;
+        r_.tailClass = cls;
+        if (cls != DeepClass::Good)
+            NoteLoss(DeepPass::Verify, r_.blocks, cls);
     }
 
     void Classify(std::uint64_t block, DeepClass cls) {

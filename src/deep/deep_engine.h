@@ -38,10 +38,11 @@ struct DeepOptions {
 };
 
 // Writes every whole 4 KiB block of the drive behind volume (driveBytes as it reports them,
-// sectors of sectorSize bytes, which must divide 4096) in large sequential transfers, reads back
-// samples of the blocks written so far while it writes, then reads every block back and
-// classifies it. Destroys the data on the drive. With resume (a result whose verdict is
-// Stopped, from this run's blocks), goes on where that run stopped.
+// whole sectors of sectorSize bytes, which must divide 4096) in large sequential transfers, and
+// the sectors past the last whole block after them; reads back samples of the blocks written so
+// far while it writes, then reads every block and the tail back and classifies them. Destroys the
+// data on the drive. With resume (a result whose verdict is Stopped, from this run's blocks), goes
+// on where that run stopped.
 DeepResult RunDeep(os::IRawVolume& volume, std::uint64_t driveBytes, std::uint32_t sectorSize,
                    const IDeepBlocks& blocks, const DeepOptions& options,
                    const DeepResult* resume = nullptr);

@@ -27,21 +27,28 @@ double DeepResult::WriteRate() const {
 }
 
 std::uint64_t DeepResult::GoodBytes() const {
-    return tally.Count(DeepClass::Good) * kDeepBlockBytes;
+    return tally.Count(DeepClass::Good) * kDeepBlockBytes +
+           (tailClass == DeepClass::Good ? tailBytes : 0);
 }
 
 std::uint64_t DeepResult::LostBytes() const {
+    const bool tailLost =
+        tailClass && *tailClass != DeepClass::Good && *tailClass != DeepClass::IoError;
     return (tally.Count(DeepClass::Lost) + tally.Count(DeepClass::Alias) +
             tally.Count(DeepClass::Foreign)) *
-           kDeepBlockBytes;
+               kDeepBlockBytes +
+           (tailLost ? tailBytes : 0);
 }
 
 std::uint64_t DeepResult::DamagedBytes() const {
-    return tally.Count(DeepClass::IoError) * kDeepBlockBytes;
+    return tally.Count(DeepClass::IoError) * kDeepBlockBytes +
+           (tailClass == DeepClass::IoError ? tailBytes : 0);
 }
 
 std::uint64_t DeepResult::GoodPrefixBytes() const {
-    return tally.GoodPrefix() * kDeepBlockBytes;
+    const std::uint64_t prefix = tally.GoodPrefix();
+    return prefix * kDeepBlockBytes +
+           (prefix == blocks && tailClass == DeepClass::Good ? tailBytes : 0);
 }
 
 } // namespace corvane::deep

@@ -37,6 +37,11 @@ struct DeepResult {
     std::uint32_t sectorSize = 0;
     // The whole blocks of the drive: every one of them is written and read back.
     std::uint64_t blocks = 0;
+    // The bytes past the last whole block, in whole sectors: written after the blocks as the
+    // start of the block that would follow them, and read back after them.
+    std::uint32_t tailBytes = 0;
+    // How the tail read back; none until the verify pass has read it.
+    std::optional<DeepClass> tailClass;
     // The size of each write and read of the passes.
     std::uint32_t transferBytes = 0;
     std::uint64_t blocksWritten = 0;

@@ -23,6 +23,19 @@ std::uint64_t GetDriveSize(os::IDriveSystem& drives, const std::string& drive,
     return size;
 }
 
+std::uint64_t GetDriveBytes(os::IDriveSystem& drives, const std::string& drive,
+                            std::atomic<std::uint32_t>& sectorSize) {
+    const std::optional<os::DiskGeometry> geometry = drives.Geometry(drive);
+    if (!geometry || geometry->bytesPerSector == 0)
+        return 0;
+    const std::optional<std::uint64_t> length = drives.ByteLength(drive);
+    if (!length)
+        return 0;
+    const std::uint64_t sector = geometry->bytesPerSector;
+    sectorSize.store(geometry->bytesPerSector);
+    return *length / sector * sector;
+}
+
 float FormatFreeSpace(os::IDriveSystem& drives, const std::string& root, std::string& text,
                       std::size_t bufferChars) {
     const os::DiskFreeSpace counts = drives.FreeSpace(root).value_or(os::DiskFreeSpace{});

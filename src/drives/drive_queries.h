@@ -17,6 +17,13 @@ namespace corvane {
 std::uint64_t GetDriveSize(os::IDriveSystem& drives, const std::string& drive,
                            std::atomic<std::uint32_t>& sectorSize);
 
+// The drive's whole length in bytes as the device gives it, cut to whole logical sectors (the
+// sector size of its geometry): the size of the modes that cover the whole device, where the
+// geometry's product leaves up to a cylinder at the end out. 0 when the geometry or the
+// length cannot be read; on success stores the sector size into sectorSize.
+std::uint64_t GetDriveBytes(os::IDriveSystem& drives, const std::string& drive,
+                            std::atomic<std::uint32_t>& sectorSize);
+
 // The panel's free-space buffer, in characters with its terminator.
 inline constexpr std::size_t kFreeSpaceBufferChars = 20;
 

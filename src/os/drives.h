@@ -62,6 +62,11 @@ public:
     // Opens the raw volume; null on failure (the code is recorded as the last error).
     virtual std::unique_ptr<IRawVolume> OpenVolume(const std::string& drive, VolumeAccess access,
                                                    VolumeShare share) = 0;
+
+    // The drive's length in bytes as the device itself gives it, not rounded to the geometry's
+    // cylinders (which leave up to a cylinder at the end uncounted); nullopt when the drive
+    // cannot be opened or the request fails.
+    virtual std::optional<std::uint64_t> ByteLength(const std::string& drive) = 0;
 };
 
 } // namespace corvane::os

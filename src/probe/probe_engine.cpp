@@ -593,6 +593,57 @@ private:
         return true;
     }
 
+    // Every block holds: the drive is genuine over its whole size once the sectors past its
+    // last whole block hold too.
+    void ConcludeWhole() {
+        result_.realBytes = blocks_ * kBlock;
+        switch (CheckTail()) {
+        case BlockClass::Good:
+            result_.verdict = ProbeVerdict::Genuine;
+            result_.realBytes = result_.driveBytes / result_.sectorSize * result_.sectorSize;
+            break;
+        case BlockClass::IoError:
+            result_.verdict = ProbeVerdict::IoErrors;
+            break;
+        default:
+            result_.verdict = ProbeVerdict::Limbo;
+            break;
+        }
+    }
+
+    // The whole sectors past the last whole block: written as the start of the block that would
+    // follow it, flushed out of any cache, and read back byte for byte (the tag of a cut block
+    // cannot be checked). Good when there are none.
+    BlockClass CheckTail() {
+        const std::uint64_t whole = result_.driveBytes / result_.sectorSize * result_.sectorSize;
+        const auto tail = static_cast<std::uint32_t>(whole - blocks_ * kBlock);
+        if (tail == 0)
+            return BlockClass::Good;
+        std::vector<std::uint8_t> expected(kBlock);
+        SealProbeBlock(secret_, blocks_, ++sequence_, expected.data());
+        std::copy(expected.begin(), expected.end(), buffer_.data());
+        CheckStop();
+        bool ok = volume_.Seek(blocks_ * kBlock);
+        if (ok) {
+            const os::IoResult r = volume_.Write(buffer_.data(), tail);
+            ok = r.ok && r.bytes == tail;
+        }
+        if (!ok)
+            return BlockClass::IoError;
+        FlushRun(flushStart_, flushBlocks_, std::nullopt);
+        CheckStop();
+        ok = volume_.Seek(blocks_ * kBlock);
+        if (ok) {
+            const os::IoResult r = volume_.Read(buffer_.data(), tail);
+            ok = r.ok && r.bytes == tail;
+        }
+        if (!ok)
+            return BlockClass::IoError;
+        return std::equal(expected.begin(), expected.begin() + tail, buffer_.data())
+                   ? BlockClass::Good
+                   : BlockClass::Foreign;
+    }
+
     void Conclude() {
         std::string why = "the boundary did not hold";
         for (int check = 0; check < kMaxChecks; ++check) {
@@ -600,8 +651,7 @@ private:
                 SettleModulus();
             std::uint64_t hi = FirstLost();
             if (hi == Domain() && !modulus_) {
-                result_.verdict = ProbeVerdict::Genuine;
-                result_.realBytes = blocks_ * kBlock;
+                ConcludeWhole();
                 return;
             }
             // A wrap-around stores its whole period: nothing to search.

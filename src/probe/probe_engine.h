@@ -32,7 +32,8 @@ struct ProbeOptions {
 };
 
 // Finds the real size of the drive behind volume (driveBytes as it reports them, sectors of
-// sectorSize bytes, which must divide 4096) by writing and reading probe blocks. Destroys the
+// sectorSize bytes, which must divide 4096; a genuine drive's sectors past its last whole
+// block are checked too) by writing and reading probe blocks. Destroys the
 // data on the drive.
 ProbeResult RunProbe(os::IRawVolume& volume, std::uint64_t driveBytes, std::uint32_t sectorSize,
                      const ProbeOptions& options);

@@ -25,7 +25,7 @@ struct ProbeResult {
     std::uint64_t driveBytes = 0;
     std::uint32_t sectorSize = 0;
     // The bytes that really hold their data, from the start of the drive (a whole number of
-    // probe blocks); for a genuine drive, every whole block of it.
+    // probe blocks); for a genuine drive, the whole drive in whole sectors.
     std::uint64_t realBytes = 0;
     // The period the addresses repeat with, for a wrap-around or chain.
     std::optional<std::uint64_t> modulusBytes;

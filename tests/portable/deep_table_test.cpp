@@ -3,6 +3,7 @@
 // ran through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -15,6 +16,8 @@
 #include "deep/deep_engine.h"
 #include "deep/deep_state.h"
 #include "deep/deep_transfer_size.h"
+#include "drives/drive_queries.h"
+#include "os/aligned_buffer.h"
 #include "os/sim/sim_bay.h"
 #include "support/pattern_deep_blocks.h"
 #include "support/sanitizers.h"
@@ -79,8 +82,13 @@ Case Remap(const char* name, std::uint64_t size, std::uint64_t keep) {
     Case c{name, Drive(size), DeepVerdict::LosesData, false};
     c.drive.remap = keep;
     c.drive.content = Content::Zeros;
-    // Only the blocks written before the last `keep` bytes are lost.
-    c.ranges = {BlockRange{0, size / kBlock - keep / kBlock, DeepClass::Lost}};
+    // Only the blocks written before the last `keep` bytes are lost. The sectors past the last
+    // block are written last: they push the start of the next block kept out, which then
+    // reads as neither blank nor whole.
+    const std::uint64_t lost = size / kBlock - keep / kBlock;
+    c.ranges = {BlockRange{0, lost, DeepClass::Lost}};
+    if (size % kBlock != 0)
+        c.ranges.push_back(BlockRange{lost, 1, DeepClass::Foreign});
     c.lossWithin = std::pair{keep, keep + keep / 4};
     return c;
 }
@@ -319,6 +327,57 @@ TEST(DeepRun, ReportsAVanishedDriveAndRefusesLargeSectors) {
     const DeepResult refused = RunDeep(*wide, 64 * MiB, 8192, blocks, DeepOptions{});
     EXPECT_EQ(refused.verdict, DeepVerdict::Refused);
     EXPECT_EQ(wideBay.Drive("E:")->Transfers(), 0u);
+}
+
+// A drive whose length is neither a whole number of cylinders (255 x 63 x 512 bytes) nor of
+// 4 KiB blocks: the run covers the device's length, its sectors past the last whole block
+// included, which must hold what was written there; a drive that drops them loses data.
+TEST(DeepRun, WritesAndVerifiesTheSectorsPastTheLastBlock) {
+    constexpr std::uint64_t kCylinder = 255 * 63 * 512;
+    constexpr std::uint64_t kSize = 3 * kCylinder + 1536;
+    constexpr std::uint32_t kTail = kSize % kBlock; // 3072: six sectors
+    const probe::ProbeSecret secret = FixedSecret();
+    const KeyedDeepBlocks blocks(secret);
+    for (const bool dropsTail : {false, true}) {
+        SimDriveConfig drive = Drive(kSize);
+        drive.geometry = os::sim::Chs{3, 255, 63};
+        drive.content = Content::Zeros;
+        if (dropsTail) {
+            drive.real = kSize - 512; // the last sector is never stored
+            drive.beyond = Beyond::Drop;
+        }
+        SimDriveBay bay({drive});
+        std::atomic<std::uint32_t> sector{0};
+        const std::uint64_t bytes = GetDriveBytes(bay, "E:", sector);
+        ASSERT_EQ(bytes, kSize);
+        auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
+        ASSERT_TRUE(volume);
+        const DeepResult r = RunDeep(*volume, bytes, sector.load(), blocks, DeepOptions{});
+        EXPECT_EQ(r.blocks, kSize / kBlock);
+        EXPECT_EQ(r.tailBytes, kTail);
+        ASSERT_TRUE(r.tailClass) << dropsTail;
+        if (!dropsTail) {
+            EXPECT_EQ(r.verdict, DeepVerdict::Genuine) << r.detail;
+            EXPECT_EQ(*r.tailClass, DeepClass::Good);
+            EXPECT_EQ(r.GoodBytes(), kSize);
+            EXPECT_EQ(r.GoodPrefixBytes(), kSize);
+            // The last sector of the drive holds the end of what was written there.
+            std::vector<std::uint8_t> expected(kBlock);
+            blocks.Seal(r.blocks, expected.data());
+            os::AlignedBuffer got(512);
+            ASSERT_TRUE(volume->Seek(kSize - 512));
+            const os::IoResult read = volume->Read(got.data(), 512);
+            ASSERT_TRUE(read.ok && read.bytes == 512);
+            EXPECT_TRUE(std::equal(got.data(), got.data() + 512, expected.begin() + kTail - 512));
+        } else {
+            EXPECT_EQ(r.verdict, DeepVerdict::LosesData);
+            EXPECT_NE(*r.tailClass, DeepClass::Good);
+            ASSERT_TRUE(r.firstLoss);
+            EXPECT_EQ(r.firstLoss->block, r.blocks);
+            EXPECT_EQ(r.GoodBytes(), r.blocks * kBlock);
+            EXPECT_EQ(r.LostBytes(), kTail);
+        }
+    }
 }
 
 // A state text that was cut short or changed by hand is refused, never half read.

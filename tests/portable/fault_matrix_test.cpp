@@ -156,6 +156,9 @@ public:
     std::optional<os::DiskFreeSpace> FreeSpace(const std::string& d) override {
         return recording.FreeSpace(d);
     }
+    std::optional<std::uint64_t> ByteLength(const std::string& d) override {
+        return recording.ByteLength(d);
+    }
     std::unique_ptr<os::IScsiDevice> OpenScsi(const std::string& d) override {
         return recording.OpenScsi(d);
     }

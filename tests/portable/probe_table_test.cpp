@@ -2,12 +2,14 @@
 // and never a wrong size.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "drives/drive_queries.h"
 #include "os/sim/sim_bay.h"
 #include "probe/probe_engine.h"
 
@@ -68,7 +70,8 @@ Case Genuine(const char* name, std::uint64_t size, std::uint32_t sector,
     Case c{name, size, sector};
     c.cacheBytes = cache;
     c.policy = policy;
-    c.expectReal = Blocks(size);
+    // The whole drive, its sectors past the last whole block included.
+    c.expectReal = size / sector * sector;
     return c;
 }
 
@@ -247,6 +250,44 @@ TEST(ProbeRun, ReportsAVanishedDriveAndRefusesLargeSectors) {
     EXPECT_EQ(refused.verdict, ProbeVerdict::Refused);
     EXPECT_EQ(refused.blocksWritten, 0u);
     EXPECT_EQ(wideBay.Drive("E:")->Transfers(), 0u);
+}
+
+// A drive whose length is a whole number of sectors but neither of cylinders (255 x 63 x 512
+// bytes) nor of 4 KiB blocks: the probe is sized by the device's length, not the geometry's
+// product, gives a genuine drive its whole size to the last sector, and a fake its real size.
+TEST(ProbeRun, SizedByTheDeviceLengthToTheLastSector) {
+    constexpr std::uint64_t kCylinder = 255 * 63 * 512;
+    constexpr std::uint64_t kSize = 3 * kCylinder + 1536; // 3072 bytes past the last block
+    struct Case {
+        const char* name;
+        std::optional<std::uint64_t> real;
+        ProbeVerdict verdict;
+        std::uint64_t realBytes;
+    };
+    const Case cases[] = {
+        {"genuine", std::nullopt, ProbeVerdict::Genuine, kSize},
+        {"fake of 16 MiB", 16ULL << 20, ProbeVerdict::WrapAround, 16ULL << 20},
+    };
+    for (const Case& c : cases) {
+        SimDriveConfig drive;
+        drive.name = "E:";
+        drive.size = kSize;
+        drive.geometry = os::sim::Chs{3, 255, 63};
+        drive.real = c.real;
+        SimDriveBay bay({drive});
+        std::atomic<std::uint32_t> sector{0};
+        ASSERT_EQ(GetDriveSize(bay, "E:", sector), 3 * kCylinder);
+        const std::uint64_t bytes = GetDriveBytes(bay, "E:", sector);
+        ASSERT_EQ(bytes, kSize) << c.name;
+        ASSERT_EQ(sector.load(), 512u);
+        auto volume =
+            bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
+        ASSERT_TRUE(volume);
+        const ProbeResult r = RunProbe(*volume, bytes, 512, ProbeOptions{});
+        EXPECT_EQ(r.verdict, c.verdict) << c.name << ": " << r.detail;
+        EXPECT_EQ(r.driveBytes, kSize) << c.name;
+        EXPECT_EQ(r.realBytes, c.realBytes) << c.name;
+    }
 }
 
 // Stopping ends the run at its next transfer.

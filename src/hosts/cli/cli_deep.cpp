@@ -77,7 +77,7 @@ public:
         began_ = std::chrono::steady_clock::now();
         DeepResult result;
         std::atomic<std::uint32_t> sectorSize{0};
-        const std::uint64_t size = GetDriveSize(*platform_.drives, drive, sectorSize);
+        const std::uint64_t size = GetDriveBytes(*platform_.drives, drive, sectorSize);
         const std::string statePath = DeepStatePath(drive);
         deep::DeepRunState state;
         state.drive = DriveOf(report_.identity, size, sectorSize.load());
@@ -261,9 +261,10 @@ std::string DeepReportText(const std::string& drive, const DeepResult& r) {
     text += "Drive size: " + ByteCountText(r.driveBytes) + ", sectors of " +
             std::to_string(r.sectorSize) + " bytes, " + std::to_string(r.blocks) +
             " blocks of 4 KiB\n";
-    if (const std::uint64_t tail = r.driveBytes - r.blocks * kDeepBlockBytes; tail != 0)
-        text += "Left out: the last " + std::to_string(tail) +
-                " bytes of the drive, less than a block of 4 KiB\n";
+    if (r.tailBytes != 0)
+        text += "Tail: the last " + std::to_string(r.tailBytes) +
+                " bytes, past the last whole block, written and read back in whole sectors" +
+                (r.tailClass ? std::string(": ") + deep::DeepClassName(*r.tailClass) : "") + "\n";
     text += std::string("Verdict: ") + deep::DeepVerdictName(r.verdict) + "\n";
     if (!r.detail.empty())
         text += "Why: " + r.detail + "\n";

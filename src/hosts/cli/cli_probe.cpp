@@ -38,7 +38,7 @@ void ProbeDrive(os::Platform& platform, CliConsole& console, int slot, DriveRepo
     probe::ProbeResult result;
     result.cacheLimitBytes = options.cacheLimitBytes;
     std::atomic<std::uint32_t> sectorSize{0};
-    const std::uint64_t size = GetDriveSize(*platform.drives, drive, sectorSize);
+    const std::uint64_t size = GetDriveBytes(*platform.drives, drive, sectorSize);
     std::unique_ptr<os::IRawVolume> volume;
     if (size == 0 || sectorSize.load() == 0)
         report.notTested = "the size of the drive cannot be read";

@@ -175,6 +175,8 @@ json DeepJson(const deep::DeepResult& d) {
     return json{{"verdict", DeepVerdictKey(d.verdict)},
                 {"block_bytes", kBlock},
                 {"blocks", d.blocks},
+                {"tail_bytes", d.tailBytes},
+                {"tail_class", d.tailClass ? json(DeepClassKey(*d.tailClass)) : json(nullptr)},
                 {"transfer_bytes", d.transferBytes},
                 {"blocks_written", d.blocksWritten},
                 {"write_errors", d.writeErrors},

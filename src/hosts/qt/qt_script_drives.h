@@ -31,6 +31,9 @@ public:
     std::optional<os::DiskFreeSpace> FreeSpace(const std::string& drive) override {
         return inner_->FreeSpace(drive);
     }
+    std::optional<std::uint64_t> ByteLength(const std::string& drive) override {
+        return inner_->ByteLength(drive);
+    }
     std::unique_ptr<os::IScsiDevice> OpenScsi(const std::string& drive) override {
         return inner_->OpenScsi(drive);
     }

@@ -40,6 +40,17 @@ DiskGeometry FromSize(std::uint64_t size, std::uint32_t bytesPerSector, std::uin
     return g;
 }
 
+// The length sysfs gives of a block device: its "size" counts 512-byte units whatever the
+// sector size.
+std::optional<std::uint64_t> ByteLengthFromSysfs(const ResolvedDrive& drive) {
+    if (drive.kind != ResolvedDrive::Kind::BlockDevice || drive.sysDir.empty())
+        return std::nullopt;
+    const std::string units = ReadAttribute(drive.sysDir + "/size");
+    if (units.empty() || units.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoull(units) * 512;
+}
+
 // The size and sector size that sysfs gives of a block device: its "size" counts 512-byte
 // units whatever the sector size; the geometry is the fallback one.
 std::optional<DiskGeometry> GeometryFromSysfs(const ResolvedDrive& drive) {
@@ -152,6 +163,36 @@ public:
         }
         return hdOk ? FromSize(size, sector, hd.heads, hd.sectorsPerTrack)
                     : FromSize(size, sector, kFallbackHeads, kFallbackSectorsPerTrack);
+    }
+
+    std::optional<std::uint64_t> ByteLength(const std::string& drive) override {
+        const ResolvedDrive resolved = ResolveDrive(env_, drive);
+        if (resolved.kind == ResolvedDrive::Kind::ImageFile) {
+            struct stat st {};
+            if (stat(resolved.node.c_str(), &st) != 0) {
+                RecordError(errno);
+                return std::nullopt;
+            }
+            return static_cast<std::uint64_t>(st.st_size);
+        }
+        // Read-only, as for the geometry: no change announced by udev.
+        const int fd = OpenResolved(resolved, O_RDONLY | O_NONBLOCK);
+        if (fd < 0) {
+            const int error = errno;
+            if (error == EACCES || error == EPERM)
+                if (std::optional<std::uint64_t> fromSysfs = ByteLengthFromSysfs(resolved))
+                    return fromSysfs;
+            RecordError(error);
+            return std::nullopt;
+        }
+        std::uint64_t size = 0;
+        const int rc = env_.calls->SizeInBytes(fd, size);
+        close(fd);
+        if (rc != 0) {
+            RecordError(rc);
+            return std::nullopt;
+        }
+        return size;
     }
 
     std::optional<DiskFreeSpace> FreeSpace(const std::string& drive) override {

@@ -174,6 +174,20 @@ std::optional<DiskGeometry> SimDriveBay::Geometry(const std::string& name) {
     return DiskGeometry{chs.cylinders, chs.heads, chs.sectorsPerTrack, config.sector};
 }
 
+std::optional<std::uint64_t> SimDriveBay::ByteLength(const std::string& name) {
+    const auto drive = Find(name);
+    if (!drive)
+        return std::nullopt;
+    const SimDrive::Opened opened = drive->Open(VolumeShare::ReadWrite);
+    if (opened.error != 0) {
+        SetLastOsError(opened.error);
+        return std::nullopt;
+    }
+    drive->Close(opened.id);
+    // The size the drive claims: what a device's own length request answers.
+    return drive->Config().size;
+}
+
 std::optional<DiskFreeSpace> SimDriveBay::FreeSpace(const std::string& name) {
     const auto drive = Find(name);
     if (!drive)

@@ -112,6 +112,29 @@ public:
         return geometry;
     }
 
+    std::optional<std::uint64_t> ByteLength(const std::string& drive) override {
+        const std::optional<std::string> path = DevicePath(drive);
+        if (!path)
+            return std::nullopt;
+        // The length of what the path opens (the volume of a letter), which is what the raw
+        // volume transfers reach.
+        UniqueHandle handle(::CreateFileA(path->c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+        if (!handle) {
+            RecordLastError();
+            return std::nullopt;
+        }
+        GET_LENGTH_INFORMATION length{};
+        DWORD returned = 0;
+        if (!::DeviceIoControl(handle.Get(), IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &length,
+                               sizeof length, &returned, nullptr)) {
+            RecordLastError();
+            return std::nullopt;
+        }
+        return static_cast<std::uint64_t>(length.Length.QuadPart);
+    }
+
     std::optional<DiskFreeSpace> FreeSpace(const std::string& drive) override {
         DWORD sectorsPerCluster = 0;
         DWORD bytesPerSector = 0;

@@ -88,6 +88,10 @@ std::optional<DiskFreeSpace> RecordingDriveSystem::FreeSpace(const std::string& 
     Touch(drive);
     return inner_.FreeSpace(drive);
 }
+std::optional<std::uint64_t> RecordingDriveSystem::ByteLength(const std::string& drive) {
+    Touch(drive);
+    return inner_.ByteLength(drive);
+}
 std::unique_ptr<IScsiDevice> RecordingDriveSystem::OpenScsi(const std::string& drive) {
     Touch(drive);
     return inner_.OpenScsi(drive);

@@ -96,6 +96,9 @@ public:
         std::optional<os::DiskFreeSpace> FreeSpace(const std::string& d) override {
             return inner_.FreeSpace(d);
         }
+        std::optional<std::uint64_t> ByteLength(const std::string& d) override {
+            return inner_.ByteLength(d);
+        }
         std::unique_ptr<os::IScsiDevice> OpenScsi(const std::string& d) override {
             return inner_.OpenScsi(d);
         }
