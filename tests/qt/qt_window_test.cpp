@@ -215,21 +215,25 @@ TEST(QtMainWindow, ADeviceEventDuringTheConfirmationLeavesTheRunOnTheConfirmedDr
         runDrive = drive;
         started(drive, size, sectorSize);
     };
-    bool reselected = false;
+    int keptLine = -1;
+    std::string keptDrive;
     w.host().boxAnswerer = [&](const std::string& text, const std::string&, std::uint32_t style) {
         if (text != kConfirmText)
             return (style & kMbYesNo) ? kIdNo : kIdOk;
         // While the question is open the kernel reports a device (udev announces a change
-        // whenever a descriptor opened for writing is closed): the list is refilled and timer
-        // 1 selects its first drive, replacing the record of the drive the user is asked about.
+        // whenever a descriptor opened for writing is closed): the list is refilled, replacing
+        // the record of the drive the user is asked about, and F: stays selected; timer 1's
+        // handler (100 ms on) must leave it so.
         w.dialog->WindowProc(kWmDeviceChange, kDbtDevNodesChanged, 0);
-        reselected =
-            PumpUntil([&] { return w.Text(kIdcDriveLetter) == "E:"; }, std::chrono::seconds(10));
+        keptLine = w.host().ComboGetCurSel(kIdcDriveCombo);
+        PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+        keptDrive = w.Text(kIdcDriveLetter);
         return kIdYes;
     };
     w.Click(kIdcStartTest);
     ASSERT_TRUE(PumpUntil([&] { return !run.WorkerActive(); }));
-    EXPECT_TRUE(reselected);
+    EXPECT_EQ(keptLine, 1);
+    EXPECT_EQ(keptDrive, "F:");
     EXPECT_EQ(runDrive, "F:");
     EXPECT_EQ(run.LastOutcome(), SizeTestOutcome::Genuine);
     w.window->Close();
