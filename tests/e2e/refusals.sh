@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # End-to-end: corvane-cli refuses a loop device that is in use, and writes nothing to it: a
 # mounted ext4 file system (on the whole device and on its partition), swap in use on the
-# device, an active swap file in its file system, and a file system mounted where the running
-# system lives (/boot, in a mount namespace of its own so the machine's /boot is untouched).
+# device, an active swap file in its file system, a file system mounted where the running
+# system lives (/boot, in a mount namespace of its own so the machine's /boot is untouched), a
+# file system mounted in another mount namespace (also with CORVANE_SIM set but empty), the
+# external journal of a mounted file system, a loop device stacked on the target, a read-only
+# device in every mode, one device named twice, and a link moved to another device while the
+# question waits.
 # A partition that is not in use is tested as a volume of its own, and nothing outside it is
 # written.
 #   tests/e2e/refusals.sh [--build DIR]
@@ -26,11 +30,15 @@ source "$root/tests/e2e/teardown.sh"
 work=$(mktemp -d)
 export TMPDIR=$work XDG_CONFIG_HOME=$work/config
 loop=""
+extra=()
+ns_holder=""
 cleanup() {
+    [ -n "$ns_holder" ] && kill "$ns_holder" 2>/dev/null
     swapoff "$work/mnt/swapfile" 2>/dev/null
     [ -n "$loop" ] && swapoff "$loop" 2>/dev/null
     mountpoint -q "$work/mnt" && umount "$work/mnt"
     [ -n "$loop" ] && { rm -f "${loop}p1"; detach_loop "$loop"; }
+    for d in "${extra[@]}"; do detach_loop "$d"; done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -126,6 +134,116 @@ else
     echo "refusals: FAIL a partition not in use: exit $rc, table $([ "$table_before" = "$table_after" ] && echo unchanged || echo CHANGED)"
     sed 's/^/refusals:   | /' <<<"$out"
 fi
+
+# refused_on DEVICE NAME EXPECTED-STDERR COMMAND...: the command exits 3 with that one line, and
+# no byte of DEVICE changed.
+refused_on() {
+    local device=$1 what=$2 want=$3 before after err rc
+    shift 3
+    cases=$((cases + 1))
+    sync
+    before=$(sha256sum <"$device")
+    err=$("$@" 2>&1 >/dev/null)
+    rc=$?
+    sync
+    after=$(sha256sum <"$device")
+    if [ "$rc" = 3 ] && [ "$err" = "$want" ] && [ "$before" = "$after" ]; then
+        echo "refusals: PASS $what"
+    else
+        failures=$((failures + 1))
+        echo "refusals: FAIL $what: exit $rc (want 3), device $([ "$before" = "$after" ] && echo unchanged || echo CHANGED)"
+        echo "refusals:   want: $want"
+        echo "refusals:   got:  $err"
+    fi
+}
+
+# A file system mounted in another mount namespace (a container's, a service's): this
+# process's mount table does not show it.
+printf 'label: dos\n,,L\n' | sfdisk -q --wipe always "$loop" >/dev/null 2>&1
+partx -u "$loop" 2>/dev/null
+mkfs.ext4 -q -F -L Photos -E lazy_itable_init=0,lazy_journal_init=0 "$part" >/dev/null
+unshare -m --propagation private bash -c "mount '$part' '$work/mnt' && touch '$work/ns-ready' && exec sleep 60" &
+ns_holder=$!
+for _ in $(seq 50); do [ -e "$work/ns-ready" ] && break; sleep 0.1; done
+refused_on "$loop" "a file system mounted in another mount namespace" \
+    "corvane-cli: $loop has a mounted file system ($work/mnt in the mount namespace of process $ns_holder); unmount it first, then run the test again" \
+    "$cli" test "$loop" --yes --allow-fixed
+# An empty CORVANE_SIM is no bay: the machine's drives, with every check.
+refused_on "$loop" "CORVANE_SIM= set but empty, with a held device" \
+    "corvane-cli: $part has a mounted file system ($work/mnt in the mount namespace of process $ns_holder); unmount it first, then run the test again" \
+    env CORVANE_SIM= "$cli" test "$part" --yes --allow-fixed
+kill "$ns_holder" 2>/dev/null
+wait "$ns_holder" 2>/dev/null
+
+ns_holder=""
+
+# Devices of their own for the cases below.
+new_loop() { # new_loop SIZE [losetup options...]: a loop device over a new image
+    local img
+    img=$(mktemp "$work/extra.XXXXXX")
+    truncate -s "$1" "$img"
+    shift
+    losetup -f --show "$@" "$img"
+}
+
+# The external journal of a mounted ext4 file system: the kernel holds it, nothing mounts it.
+if journal=$(new_loop 16M) && extra+=("$journal") && data=$(new_loop 64M) && extra+=("$data") &&
+    mke2fs -q -F -O journal_dev -b 4096 "$journal" >/dev/null 2>&1 &&
+    mkfs.ext4 -q -F -b 4096 -J device="$journal" "$data" >/dev/null 2>&1 && mount "$data" "$work/mnt"; then
+    refused_on "$journal" "the external journal of a mounted file system" \
+        "corvane-cli: $journal is held by the system (a file system mounted elsewhere, a journal or another program); nothing was written" \
+        "$cli" test "$journal" --yes --allow-fixed
+    umount "$work/mnt"
+else
+    echo "refusals: skipped: external journal (mke2fs or mount refused it here)"
+fi
+
+# A loop device stacked on the target: it claims nothing and shows as no holder.
+if stacked=$(losetup -f --show "$loop"); then
+    refused_on "$loop" "a loop device stacked on the target" \
+        "corvane-cli: $loop is in use by $(basename "$stacked"), built on it; remove that first (losetup -d, dmsetup remove, mdadm --stop)" \
+        "$cli" test "$loop" --yes --allow-fixed
+    detach_loop "$stacked"
+fi
+
+# A read-only device: no mode may call it faulty or fake, for it tested nothing.
+if readonly_dev=$(new_loop 32M -r); then
+    extra+=("$readonly_dev")
+    for mode in "" --probe --deep; do
+        refused_on "$readonly_dev" "a read-only device (${mode:-quick})" \
+            "corvane-cli: $readonly_dev is read-only (write-protected); nothing can be tested on it" \
+            "$cli" test "$readonly_dev" --yes --allow-fixed $mode
+    done
+fi
+
+# One device under two names: its node and a link to it.
+ln -s "$loop" "$work/link"
+refused_on "$loop" "one device named twice" \
+    "corvane-cli: $work/link and $loop are the same device, named twice" \
+    "$cli" test "$loop" "$work/link" --yes --allow-fixed
+
+# The link moved to another device while the question waits: the device confirmed is gone
+# from under the name, and the other device is not written.
+if victim=$(new_loop 32M); then
+    extra+=("$victim")
+    mkfs.ext4 -q -F -L Victim "$victim" >/dev/null
+    cases=$((cases + 1))
+    before=$(sha256sum <"$victim")
+    moved=$(python3 "$root/tests/e2e/answer_after.py" "$work/link" "$victim" \
+        "$cli" test "$work/link" --allow-fixed)
+    rc=$?
+    after=$(sha256sum <"$victim")
+    want="corvane-cli: $work/link is no longer the device that was confirmed (it was replaced or its link moved); nothing was written"
+    if [ "$rc" = 3 ] && grep -qxF "$want" <<<"$moved" && [ "$before" = "$after" ]; then
+        echo "refusals: PASS the link moved while the question waits"
+    else
+        failures=$((failures + 1))
+        echo "refusals: FAIL the link moved while the question waits: exit $rc, other device $([ "$before" = "$after" ] && echo unchanged || echo CHANGED)"
+        sed 's/^/refusals:   | /' <<<"$moved"
+    fi
+fi
+for d in "${extra[@]}"; do detach_loop "$d"; done
+extra=()
 
 echo "refusals: $cases cases, $failures failed"
 [ "$failures" = 0 ]
