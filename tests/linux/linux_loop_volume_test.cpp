@@ -89,24 +89,30 @@ TEST_F(LoopVolumeTest, ReadBackComesFromTheDeviceNotThePageCache) {
         << "the read was served from a cache, not from the device";
 }
 
-TEST_F(LoopVolumeTest, ExclusiveOpensAndTheLockExcludeEachOther) {
+TEST_F(LoopVolumeTest, AWritableHandleClaimsTheDeviceForItsWholeLife) {
     auto exclusive = Open(VolumeShare::None);
     ASSERT_NE(exclusive, nullptr) << LastOsError();
     SetLastOsError(0);
     EXPECT_EQ(Open(VolumeShare::None, VolumeAccess::Read), nullptr);
     EXPECT_EQ(LastOsError(), kEbusy);
-
-    // A shared open still succeeds, but cannot take the lock while the exclusive one lives.
-    auto shared = Open();
-    ASSERT_NE(shared, nullptr);
-    EXPECT_FALSE(shared->Lock());
+    // A handle to write with claims the device whatever sharing it asks for: refused while
+    // another claim lives.
+    SetLastOsError(0);
+    EXPECT_EQ(Open(), nullptr);
     EXPECT_EQ(LastOsError(), kEbusy);
     exclusive.reset();
-    EXPECT_TRUE(shared->Lock());
+
+    auto writable = Open();
+    ASSERT_NE(writable, nullptr) << LastOsError();
+    EXPECT_TRUE(writable->Lock());
+    // The unlock after every block leaves the claim in place: nothing can claim the device
+    // between two blocks of a run.
+    EXPECT_TRUE(writable->Unlock());
     EXPECT_EQ(Open(VolumeShare::None, VolumeAccess::Read), nullptr);
     EXPECT_EQ(LastOsError(), kEbusy);
-    EXPECT_TRUE(shared->Unlock());
-    EXPECT_FALSE(shared->Unlock()); // no longer locked
+    // Reading beside it claims nothing and is let through.
+    EXPECT_NE(Open(VolumeShare::ReadWrite, VolumeAccess::Read), nullptr);
+    writable.reset();
     EXPECT_NE(Open(VolumeShare::None, VolumeAccess::Read), nullptr);
 }
 
@@ -265,8 +271,15 @@ TEST_F(MountedLoopTest, DescribeTargetShowsTheMountAndFreeSpaceReadsIt) {
     EXPECT_GT(space->totalClusters, space->freeClusters);
 }
 
+TEST_F(MountedLoopTest, AWritableHandleIsRefusedWhileMounted) {
+    SetLastOsError(0);
+    EXPECT_EQ(Open(), nullptr);
+    EXPECT_EQ(LastOsError(), kEbusy);
+    EXPECT_TRUE(Mounted());
+}
+
 TEST_F(MountedLoopTest, DismountUnmountsAndTakesTheRefusedLock) {
-    auto volume = Open();
+    auto volume = Open(VolumeShare::ReadWrite, VolumeAccess::Read);
     ASSERT_NE(volume, nullptr);
     EXPECT_FALSE(volume->Lock());
     EXPECT_EQ(LastOsError(), kEbusy);

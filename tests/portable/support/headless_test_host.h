@@ -18,6 +18,8 @@ class HeadlessTestHost : public ControlTextView {
 public:
     // Answers for Yes/No boxes, in order.
     std::deque<int> answers;
+    // Runs while a question waits for its answer (what the user does meanwhile).
+    std::function<void()> onQuestion;
     // Called (on the worker) after each progress update, with the pass and percent.
     std::function<void(TestPass, std::uint64_t)> onProgress;
 
@@ -67,6 +69,8 @@ public:
 
     int MessageBox(const std::string& text, const std::string& caption,
                    std::uint32_t style) override {
+        if ((style & kMbYesNo) != 0 && onQuestion)
+            onQuestion();
         std::lock_guard lock(mutex_);
         boxes_.push_back({text, caption, style});
         if ((style & kMbYesNo) == 0)

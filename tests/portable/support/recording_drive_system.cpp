@@ -37,6 +37,7 @@ public:
     bool Lock() override { return Note(Kind::Lock, inner_->Lock()); }
     bool Dismount() override { return Note(Kind::Dismount, inner_->Dismount()); }
     bool Unlock() override { return Note(Kind::Unlock, inner_->Unlock()); }
+    std::string Identity() const override { return inner_->Identity(); }
 
 private:
     bool Note(Kind kind, bool ok) {
