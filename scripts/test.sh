@@ -30,6 +30,7 @@ bash tests/e2e/run.sh --build build/linux
 bash tests/e2e/parallel.sh --build build/linux
 bash tests/e2e/probe.sh --build build/linux --no-f3
 bash tests/e2e/refusals.sh --build build/linux
+bash tests/e2e/whole_device.sh --build build/linux
 bash tests/e2e/deep.sh --build build/linux
 bash tests/e2e/gui.sh --build build/linux
 
