@@ -5,34 +5,69 @@
 # end-to-end harness (the terminal's and the window's), and the Debian package installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Each phase's time, printed at the end (also when a phase fails), so the next slow one is seen.
+phase_names=()
+phase_seconds=()
+phase_name=""
+phase_start=$SECONDS
+phase() {
+    if [ -n "$phase_name" ]; then
+        phase_names+=("$phase_name")
+        phase_seconds+=($((SECONDS - phase_start)))
+    fi
+    phase_name=$1
+    phase_start=$SECONDS
+    [ -n "$1" ] && echo "== $1"
+    return 0
+}
+phase_times() {
+    local status=$?
+    phase ""
+    echo "== time per phase"
+    for i in "${!phase_names[@]}"; do
+        printf '%6d s  %s\n' "${phase_seconds[$i]}" "${phase_names[$i]}"
+    done
+    printf '%6d s  in all\n' "$SECONDS"
+    return $status
+}
+trap phase_times EXIT
+
+phase "setup"
 bash scripts/setup.sh
 bash scripts/check-portable.sh
 
 jobs=$(nproc)
 for preset in linux asan tsan win32 win64; do
-    echo "== build $preset"
+    phase "build $preset"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
 done
 
 for preset in linux asan tsan win32 win64; do
-    echo "== test $preset"
+    phase "test $preset"
     ctest --preset "$preset" -j "$jobs"
 done
 # The counts that the exhaustive suites print: runs of the fault matrix, cases of the tables.
 grep -hE '^(fault matrix|bad input|probe table):' build/linux/Testing/Temporary/LastTest.log || true
 
-echo "== fuzz"
+phase "fuzz"
 bash scripts/fuzz.sh --seconds 10
 
-echo "== e2e"
+phase "e2e run"
 bash tests/e2e/run.sh --build build/linux
+phase "e2e parallel"
 bash tests/e2e/parallel.sh --build build/linux
+phase "e2e probe"
 bash tests/e2e/probe.sh --build build/linux --no-f3
+phase "e2e refusals"
 bash tests/e2e/refusals.sh --build build/linux
+phase "e2e whole_device"
 bash tests/e2e/whole_device.sh --build build/linux
+phase "e2e deep"
 bash tests/e2e/deep.sh --build build/linux
+phase "e2e gui"
 bash tests/e2e/gui.sh --build build/linux
 
-echo "== package"
+phase "package"
 bash tests/package/deb_install.sh
