@@ -1,13 +1,18 @@
 #include "hosts/drive_format.h"
 
 #include "log/log_state.h"
-#include "os/linux/linux_drive_format.h"
 
 namespace corvane {
 
-FormatReport FormatTestedDrive(const std::string& drive, os::ITargetSafety* targets,
+FormatReport FormatTestedDrive(os::Platform& platform, const std::string& drive,
                                const std::optional<os::TargetPin>& pin) {
-    if (targets != nullptr) {
+    if (!platform.formatter) {
+        FormatReport none;
+        none.text = "The drive " + drive + " was not formatted: this system has no formatter.";
+        LogMessage(none.text);
+        return none;
+    }
+    if (os::ITargetSafety* targets = platform.targets.get()) {
         std::optional<std::string> refusal;
         if (!pin || pin->drive != drive)
             refusal = os::NotConfirmedText(drive);
@@ -21,8 +26,8 @@ FormatReport FormatTestedDrive(const std::string& drive, os::ITargetSafety* targ
         }
     }
     LogMessage("Formatting ", drive, " with one exFAT partition");
-    const os::linux_os::DriveFormatResult result =
-        os::linux_os::FormatDriveExfat(drive, [](const std::string& line) { LogMessage(line); });
+    const os::FormatOutcome result =
+        platform.formatter->FormatExfat(drive, [](const std::string& line) { LogMessage(line); });
     FormatReport report;
     report.done = result.done;
     if (result.done)

@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "os/target_safety.h"
+#include "os/platform.h"
 
 namespace corvane {
 
@@ -17,7 +17,7 @@ struct FormatReport {
 // terminal use it; neither calls it for a simulated drive, whose name may be a real one's.
 // With target checks, nothing is formatted unless drive is still the pinned device and nothing
 // holds it.
-FormatReport FormatTestedDrive(const std::string& drive, os::ITargetSafety* targets,
+FormatReport FormatTestedDrive(os::Platform& platform, const std::string& drive,
                                const std::optional<os::TargetPin>& pin);
 
 } // namespace corvane

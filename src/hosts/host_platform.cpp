@@ -23,6 +23,9 @@ HostPlatform MakeHostPlatform() {
         // drive's: the bay's checks replace them.
         result.platform->targets = os::sim::MakeSimTargetSafety(*load.bay);
         result.platform->drives = std::move(load.bay);
+        // A bay drive's name may be a real drive's: nothing the machine formats is reached
+        // through it.
+        result.platform->formatter.reset();
         result.simulated = true;
         return result;
     }

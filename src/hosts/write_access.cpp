@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "os/linux/linux_write_access.h"
-
 namespace corvane {
 
 std::string WriteAccessRefusalText(const std::string& drive, const std::string& program,
@@ -16,12 +14,12 @@ std::string WriteAccessRefusalText(const std::string& drive, const std::string& 
            program;
 }
 
-std::optional<std::string> WriteAccessRefusal(const std::string& drive,
+std::optional<std::string> WriteAccessRefusal(os::ITargetSafety& targets, const std::string& drive,
                                               const std::string& program) {
-    const int error = os::linux_os::WriteAccessError(drive);
-    if (error != EACCES && error != EPERM)
+    const std::optional<int> error = targets.MissingWriteRights(drive);
+    if (!error)
         return std::nullopt;
-    return WriteAccessRefusalText(drive, program, error);
+    return WriteAccessRefusalText(drive, program, *error);
 }
 
 } // namespace corvane

@@ -2,6 +2,8 @@
 #include <optional>
 #include <string>
 
+#include "os/target_safety.h"
+
 namespace corvane {
 
 // What the user is told when the system does not let program (the name to run, such as
@@ -11,6 +13,7 @@ std::string WriteAccessRefusalText(const std::string& drive, const std::string& 
 // The text above when this process may not write to the real drive for want of rights;
 // nullopt when it may, or when the check fails for another reason (a drive that vanished),
 // which the test itself meets and reports as it always does.
-std::optional<std::string> WriteAccessRefusal(const std::string& drive, const std::string& program);
+std::optional<std::string> WriteAccessRefusal(os::ITargetSafety& targets, const std::string& drive,
+                                              const std::string& program);
 
 } // namespace corvane

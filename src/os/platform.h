@@ -1,7 +1,10 @@
 #pragma once
+#include <functional>
 #include <memory>
 
+#include "os/device_watch.h"
 #include "os/drives.h"
+#include "os/formatter.h"
 #include "os/settings.h"
 #include "os/system.h"
 #include "os/target_safety.h"
@@ -17,6 +20,12 @@ struct Platform {
     // The checks before a drive is destroyed; null where the system offers none (Windows, whose
     // raw volume path is the lock and dismount of the drive itself), when nothing is refused.
     std::unique_ptr<ITargetSafety> targets;
+    // The formatter a host runs after a test on a real drive; null where the system offers its
+    // own (Windows) or none.
+    std::unique_ptr<IFormatter> formatter;
+    // Opens a watch of the system's device events; empty where the window system brings its
+    // own (Windows).
+    std::function<std::unique_ptr<IDeviceWatch>()> openDeviceWatch;
 };
 
 } // namespace corvane::os

@@ -38,6 +38,13 @@ public:
     // The same checks after the question, and that pin.drive still names the pinned device.
     // nullopt when it may be written; otherwise the refusal line.
     virtual std::optional<std::string> Recheck(const TargetPin& pin) = 0;
+    // The system's error code when this process lacks the rights to write to drive (asked of
+    // the permissions alone, nothing opened); nullopt when it has them, or when the question
+    // fails for another reason, which the test itself then meets.
+    virtual std::optional<int> MissingWriteRights(const std::string& drive) {
+        (void)drive;
+        return std::nullopt;
+    }
 };
 
 // The line that refuses a drive whose name no longer leads to the device that was confirmed.

@@ -203,7 +203,7 @@ public:
                     for (const os::TargetPin& p : pins)
                         if (p.drive == drive)
                             pin = p;
-                    return FormatTestedDrive(drive, platform.targets.get(), pin).text;
+                    return FormatTestedDrive(platform, drive, pin).text;
                 };
 #endif
             options.closingLines = !command_.quiet;

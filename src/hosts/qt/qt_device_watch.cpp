@@ -7,16 +7,17 @@
 
 namespace corvane::qt {
 
-QtDeviceWatch::QtDeviceWatch(std::function<void()> onDrivesChanged)
-    : onDrivesChanged_(std::move(onDrivesChanged)) {
-    if (socket_.Fd() < 0) {
+QtDeviceWatch::QtDeviceWatch(const std::function<std::unique_ptr<os::IDeviceWatch>()>& open,
+                             std::function<void()> onDrivesChanged)
+    : watch_(open ? open() : nullptr), onDrivesChanged_(std::move(onDrivesChanged)) {
+    if (!watch_ || watch_->Descriptor() < 0) {
         LogMessage("No device events: the kernel's event socket cannot be opened (",
                    std::strerror(errno), "); the drive list changes only on restart");
         return;
     }
-    notifier_ = std::make_unique<QSocketNotifier>(socket_.Fd(), QSocketNotifier::Read);
+    notifier_ = std::make_unique<QSocketNotifier>(watch_->Descriptor(), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-        if (socket_.DrainDriveChanges() && onDrivesChanged_)
+        if (watch_->DrainDriveChanges() && onDrivesChanged_)
             onDrivesChanged_();
     });
 }

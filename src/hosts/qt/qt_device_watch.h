@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "os/linux/linux_uevent.h"
+#include "os/platform.h"
 
 namespace corvane::qt {
 
@@ -12,12 +12,14 @@ namespace corvane::qt {
 // thread whenever a block device was added, removed or changed.
 class QtDeviceWatch {
 public:
-    explicit QtDeviceWatch(std::function<void()> onDrivesChanged);
-    // False when the kernel's events cannot be had (the reason is in the log).
+    // open: the platform's watch of device events (none when empty).
+    QtDeviceWatch(const std::function<std::unique_ptr<os::IDeviceWatch>()>& open,
+                  std::function<void()> onDrivesChanged);
+    // False when the system's events cannot be had (the reason is in the log).
     bool Watching() const { return notifier_ != nullptr; }
 
 private:
-    os::linux_os::UeventSocket socket_;
+    std::unique_ptr<os::IDeviceWatch> watch_;
     std::function<void()> onDrivesChanged_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };

@@ -26,9 +26,10 @@ bool QtFrontEnd::RunMainDialog(CCorvaneApp& app) {
     options.writeSetting = [&app](const std::string& key, int value) {
         return app.WriteSettingInt(key, value);
     };
-    if (!simulated_)
-        options.rightsCheck = [program = appName_](const std::string& drive) {
-            return WriteAccessRefusal(drive, program);
+    if (!simulated_ && app.Platform().targets)
+        options.rightsCheck = [&targets = *app.Platform().targets,
+                               program = appName_](const std::string& drive) {
+            return WriteAccessRefusal(targets, drive, program);
         };
     QtMainWindow window(app.Platform(), options);
     window.Host().boxAnswerer = boxAnswerer;

@@ -25,7 +25,7 @@ bool QtMainWindow::Run() {
         MakeDialog<CMeltrick>();
     // A person at this window sees which drive the question is about and what it holds.
     dialog_->RunControl().nameDriveInQuestion = true;
-    watch_ = std::make_unique<QtDeviceWatch>([this] {
+    watch_ = std::make_unique<QtDeviceWatch>(platform_.openDeviceWatch, [this] {
         if (!host_->Ended())
             Handle(kWmDeviceChange, kDbtDevNodesChanged, 0);
     });
@@ -90,8 +90,7 @@ void QtMainWindow::Format(const std::string& drive) {
         LogMessage("The formatter is not run for the simulated drive ", drive);
         return;
     }
-    const FormatReport report =
-        FormatTestedDrive(drive, platform_.targets.get(), dialog_->RunControl().RunPin());
+    const FormatReport report = FormatTestedDrive(platform_, drive, dialog_->RunControl().RunPin());
     // Once the window is gone nothing more is shown; the log has the result.
     if (!host_->Ended())
         host_->MessageBox(report.text, "",

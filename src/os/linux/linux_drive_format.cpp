@@ -119,4 +119,22 @@ DriveFormatResult FormatDriveExfat(const std::string& drive,
     return result;
 }
 
+namespace {
+
+class LinuxFormatter : public IFormatter {
+public:
+    FormatOutcome FormatExfat(const std::string& drive,
+                              const std::function<void(const std::string&)>& log) override {
+        DriveFormatResult result = FormatDriveExfat(drive, log);
+        return FormatOutcome{result.done, std::move(result.device), std::move(result.partition),
+                             std::move(result.error)};
+    }
+};
+
+} // namespace
+
+std::unique_ptr<IFormatter> MakeLinuxFormatter() {
+    return std::make_unique<LinuxFormatter>();
+}
+
 } // namespace corvane::os::linux_os

@@ -1,6 +1,9 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "os/formatter.h"
 
 namespace corvane::os::linux_os {
 
@@ -18,5 +21,8 @@ struct DriveFormatResult {
 // else is refused before a tool runs. Each command and everything it wrote go to log.
 DriveFormatResult FormatDriveExfat(const std::string& drive,
                                    const std::function<void(const std::string&)>& log);
+
+// The formatter above on the platform seam.
+std::unique_ptr<IFormatter> MakeLinuxFormatter();
 
 } // namespace corvane::os::linux_os

@@ -10,6 +10,7 @@
 #include "os/linux/linux_drive_contents.h"
 #include "os/linux/linux_drive_name.h"
 #include "os/linux/linux_target.h"
+#include "os/linux/linux_write_access.h"
 
 namespace corvane::os::linux_os {
 namespace {
@@ -98,6 +99,13 @@ public:
         if (now.pin.identity != pin.identity)
             return NotConfirmedText(pin.drive);
         return std::nullopt;
+    }
+
+    std::optional<int> MissingWriteRights(const std::string& drive) override {
+        const int error = WriteAccessError(drive);
+        if (error != EACCES && error != EPERM)
+            return std::nullopt;
+        return error;
     }
 
 private:

@@ -1,7 +1,10 @@
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "os/device_watch.h"
 
 namespace corvane::os::linux_os {
 
@@ -24,18 +27,19 @@ bool ChangesDriveList(const Uevent& event);
 
 // The kernel's device events, from a netlink socket that needs no udev daemon. The socket is
 // non-blocking: the owner watches Fd() for input (an event loop), then calls DrainDriveChanges.
-class UeventSocket {
+class UeventSocket : public IDeviceWatch {
 public:
     // Opens and binds the socket; Fd() is -1 when that failed (the reason is logged by the
     // caller from errno).
     UeventSocket();
-    ~UeventSocket();
+    ~UeventSocket() override;
     UeventSocket(const UeventSocket&) = delete;
     UeventSocket& operator=(const UeventSocket&) = delete;
 
     int Fd() const { return fd_; }
+    int Descriptor() const override { return fd_; }
     // Reads every waiting event; true when one of them can change the list of drives.
-    bool DrainDriveChanges();
+    bool DrainDriveChanges() override;
 
 private:
     int fd_ = -1;
