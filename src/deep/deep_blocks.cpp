@@ -30,9 +30,20 @@ const char* DeepClassName(DeepClass c) {
     case DeepClass::Foreign:
         return "foreign";
     case DeepClass::IoError:
-        return "I/O error";
+        return "read error";
+    case DeepClass::WriteError:
+        return "write error";
     }
     return "?";
+}
+
+bool IsDataLoss(DeepClass c) {
+    return c == DeepClass::Lost || c == DeepClass::Alias || c == DeepClass::Foreign;
+}
+
+DeepClass AfterFailedWrite(DeepClass readBack) {
+    return readBack == DeepClass::Good || readBack == DeepClass::Alias ? readBack
+                                                                       : DeepClass::WriteError;
 }
 
 DeepClass ClassifyDeepBlock(const IDeepBlocks& blocks, const std::uint8_t* data,

@@ -40,18 +40,29 @@ private:
     probe::ProbeSecret secret_;
 };
 
-// How one block read back classifies.
+// How one block read back classifies. The values are kept in state files: new classes go last.
 enum class DeepClass {
-    Good,    // the block written to this address
-    Lost,    // blank (all zeros or all 0xFF): the write never landed
-    Alias,   // a block of this run written to another address
-    Foreign, // anything else: garbage, older data, another run's block, a changed block
-    IoError, // the read failed or came back short
+    Good,       // the block written to this address
+    Lost,       // blank (all zeros or all 0xFF): the write never landed
+    Alias,      // a block of this run written to another address
+    Foreign,    // anything else: garbage, older data, another run's block, a changed block
+    IoError,    // the read failed or came back short
+    WriteError, // the drive refused the block's write, so what it holds was never this run's
 };
-inline constexpr int kDeepClasses = 5;
+inline constexpr int kDeepClasses = 6;
 
-// "good", "lost", "alias", "foreign", "I/O error".
+// "good", "lost", "alias", "foreign", "read error", "write error".
 const char* DeepClassName(DeepClass c);
+
+// Lost, aliased or foreign: data the drive took and did not give back, what a fake does. The
+// I/O errors are faults the drive reported itself.
+bool IsDataLoss(DeepClass c);
+
+// The class of a block whose write the drive refused, from how it read back. Its bytes are
+// whatever the drive held before, so they are no sign of a loss: the block is a write error,
+// unless it holds this run's block of this address (the write landed after all) or of another
+// address (the drive maps this address onto another, which a failed write does not explain).
+DeepClass AfterFailedWrite(DeepClass readBack);
 
 // The class of a block read back at address.
 DeepClass ClassifyDeepBlock(const IDeepBlocks& blocks, const std::uint8_t* data,

@@ -70,19 +70,24 @@ private:
         r_.detail = detail;
     }
 
+    // A drive that gave back other data than it took is a fake; one whose only faults are
+    // the errors it reported, each in its place, is faulty.
     void Conclude() {
         const BlockTally& t = r_.tally;
-        const bool tailLost =
-            r_.tailClass && *r_.tailClass != DeepClass::Good && *r_.tailClass != DeepClass::IoError;
-        if (t.Count(DeepClass::Lost) + t.Count(DeepClass::Alias) + t.Count(DeepClass::Foreign) !=
-                0 ||
-            tailLost || (r_.firstLoss && r_.firstLoss->cls != DeepClass::IoError))
+        if (r_.LostBytes() != 0 || (r_.firstLoss && IsDataLoss(r_.firstLoss->cls)))
             r_.verdict = DeepVerdict::LosesData;
-        else if (t.Count(DeepClass::IoError) != 0 || r_.writeErrors != 0 || r_.firstLoss ||
-                 r_.tailClass == DeepClass::IoError)
+        else if (t.Count(DeepClass::IoError) + t.Count(DeepClass::WriteError) != 0 ||
+                 r_.writeErrors != 0 || r_.firstLoss || r_.DamagedBytes() != 0)
             r_.verdict = DeepVerdict::IoErrors;
         else
             r_.verdict = DeepVerdict::Genuine;
+    }
+
+    // The class of a block read back, knowing whether its write failed.
+    DeepClass ClassOf(std::uint64_t block, DeepClass readBack) const {
+        return readBack != DeepClass::Good && r_.failedWrites.Contains(block)
+                   ? AfterFailedWrite(readBack)
+                   : readBack;
     }
 
     bool StopAsked() const { return options_.stopRequested && options_.stopRequested(); }
@@ -205,7 +210,8 @@ private:
         }
         if (!ok) {
             ++r_.writeErrors;
-            NoteLoss(DeepPass::Write, r_.blocks, DeepClass::IoError);
+            r_.failedWrites.Add(r_.blocks, 1);
+            NoteLoss(DeepPass::Write, r_.blocks, DeepClass::WriteError);
         }
     }
 
@@ -217,12 +223,14 @@ private:
         std::uint64_t failed = 0;
         if (lastFailed) {
             failed = count;
-            NoteLoss(DeepPass::Write, first, DeepClass::IoError);
+            r_.failedWrites.Add(first, count);
+            NoteLoss(DeepPass::Write, first, DeepClass::WriteError);
         } else {
             for (std::uint64_t i = 0; i < count; ++i) {
                 if (!WriteAt(first + i, 1, data + i * kBlock)) {
                     ++failed;
-                    NoteLoss(DeepPass::Write, first + i, DeepClass::IoError);
+                    r_.failedWrites.Add(first + i, 1);
+                    NoteLoss(DeepPass::Write, first + i, DeepClass::WriteError);
                     if (ended_)
                         break;
                 }
@@ -250,8 +258,8 @@ private:
             const std::uint64_t block = lo + blocks_.SampleNumber(index) % (hi - lo);
             const auto t = Clock::now();
             const bool ok = ReadAt(block, 1, one_.data());
-            const DeepClass cls =
-                ok ? ClassifyDeepBlock(blocks_, one_.data(), block) : DeepClass::IoError;
+            const DeepClass cls = ClassOf(block, ok ? ClassifyDeepBlock(blocks_, one_.data(), block)
+                                                    : DeepClass::IoError);
             const double took = Since(t);
             sampleSeconds_ += took;
             ++r_.samplesRead;
@@ -345,12 +353,13 @@ private:
             cls = DeepClass::Good;
         else if (blank(0x00) || blank(0xFF))
             cls = DeepClass::Lost;
-        r_.tailClass = cls;
+        r_.tailClass = cls = ClassOf(r_.blocks, cls);
         if (cls != DeepClass::Good)
             NoteLoss(DeepPass::Verify, r_.blocks, cls);
     }
 
-    void Classify(std::uint64_t block, DeepClass cls) {
+    void Classify(std::uint64_t block, DeepClass readBack) {
+        const DeepClass cls = ClassOf(block, readBack);
         r_.tally.Add(block, cls);
         ++r_.blocksVerified;
         if (cls != DeepClass::Good)

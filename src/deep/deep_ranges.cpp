@@ -1,5 +1,6 @@
 #include "deep/deep_ranges.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace corvane::deep {
@@ -43,6 +44,36 @@ void BlockTally::Restore(const std::array<std::uint64_t, kDeepClasses>& counts,
     lastKept_ = rangesLeftOut_ == 0;
     lastBadEnd_ = ranges_.empty() ? 0 : ranges_.back().first + ranges_.back().count;
     lastBadClass_ = ranges_.empty() || !lastKept_ ? DeepClass::Good : ranges_.back().cls;
+}
+
+void FailedWrites::Add(std::uint64_t first, std::uint64_t count) {
+    if (count == 0)
+        return;
+    if (!ranges_.empty()) {
+        // Continues or overlaps the last range, or there is no room for another one.
+        BlockRange& last = ranges_.back();
+        const std::uint64_t end = last.first + last.count;
+        if (first <= end || ranges_.size() >= kMaxRanges) {
+            last.count = std::max(end, first + count) - last.first;
+            return;
+        }
+    }
+    ranges_.push_back(BlockRange{first, count, DeepClass::WriteError});
+}
+
+bool FailedWrites::Contains(std::uint64_t block) const {
+    return Touches(block, 1);
+}
+
+bool FailedWrites::Touches(std::uint64_t first, std::uint64_t count) const {
+    // The last range starting before the blocks' end is the only one that can reach them.
+    auto after =
+        std::upper_bound(ranges_.begin(), ranges_.end(), first + count - 1,
+                         [](std::uint64_t block, const BlockRange& r) { return block < r.first; });
+    if (count == 0 || after == ranges_.begin())
+        return false;
+    const BlockRange& r = *(after - 1);
+    return r.first + r.count > first;
 }
 
 } // namespace corvane::deep

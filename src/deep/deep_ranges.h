@@ -54,4 +54,28 @@ private:
     DeepClass lastBadClass_ = DeepClass::Good;
 };
 
+// The blocks whose write the drive refused, as merged ranges in address order: the samples and
+// the verify pass tell by them a block that was never stored from one the drive lost. Blocks are
+// added in address order (a run writes each once, in order; the tail after the last block is
+// block `blocks`). Past kMaxRanges a new range joins the last one, the blocks between them
+// included: the set stays a superset of the failed writes in bounded memory, and a block in it
+// that reads back as written still counts as good (AfterFailedWrite).
+class FailedWrites {
+public:
+    static constexpr std::size_t kMaxRanges = 4096;
+
+    void Add(std::uint64_t first, std::uint64_t count);
+    bool Contains(std::uint64_t block) const;
+    // Whether any of blocks first to first + count - 1 is in the set.
+    bool Touches(std::uint64_t first, std::uint64_t count) const;
+    bool Empty() const { return ranges_.empty(); }
+    // The ranges, of class WriteError.
+    const std::vector<BlockRange>& Ranges() const { return ranges_; }
+    // For a resumed run: the ranges as they were saved (in order, not overlapping).
+    void Restore(std::vector<BlockRange> ranges) { ranges_ = std::move(ranges); }
+
+private:
+    std::vector<BlockRange> ranges_;
+};
+
 } // namespace corvane::deep

@@ -32,8 +32,7 @@ std::uint64_t DeepResult::GoodBytes() const {
 }
 
 std::uint64_t DeepResult::LostBytes() const {
-    const bool tailLost =
-        tailClass && *tailClass != DeepClass::Good && *tailClass != DeepClass::IoError;
+    const bool tailLost = tailClass && IsDataLoss(*tailClass);
     return (tally.Count(DeepClass::Lost) + tally.Count(DeepClass::Alias) +
             tally.Count(DeepClass::Foreign)) *
                kDeepBlockBytes +
@@ -41,8 +40,10 @@ std::uint64_t DeepResult::LostBytes() const {
 }
 
 std::uint64_t DeepResult::DamagedBytes() const {
-    return tally.Count(DeepClass::IoError) * kDeepBlockBytes +
-           (tailClass == DeepClass::IoError ? tailBytes : 0);
+    const bool tailDamaged = tailClass == DeepClass::IoError || tailClass == DeepClass::WriteError;
+    return (tally.Count(DeepClass::IoError) + tally.Count(DeepClass::WriteError)) *
+               kDeepBlockBytes +
+           (tailDamaged ? tailBytes : 0);
 }
 
 std::uint64_t DeepResult::GoodPrefixBytes() const {

@@ -9,8 +9,8 @@ namespace corvane::deep {
 
 enum class DeepVerdict {
     Genuine,   // every block of the drive read back as written
-    LosesData, // blocks came back lost, aliased or foreign
-    IoErrors,  // blocks could not be written or read back, and no other loss was seen
+    LosesData, // blocks came back lost, aliased or foreign: the drive is a fake
+    IoErrors,  // blocks could not be written or read back, and no other loss was seen: faulty
     Stopped,   // stopped before the verdict; the run can be resumed
     Gone,      // the drive stopped answering
     Refused,   // the run cannot start on this drive (sector size, size, no random source)
@@ -47,6 +47,8 @@ struct DeepResult {
     std::uint64_t blocksWritten = 0;
     // Blocks that could not be written (their reads then tell what they hold).
     std::uint64_t writeErrors = 0;
+    // Where they are (the tail is block `blocks`): what such a block reads back is not a loss.
+    FailedWrites failedWrites;
     // Blocks read back: the samples of the write pass and the verify pass.
     std::uint64_t samplesRead = 0;
     std::uint64_t blocksVerified = 0;
@@ -70,7 +72,7 @@ struct DeepResult {
     std::uint64_t GoodBytes() const;
     // Lost, aliased and foreign blocks: data the drive did not keep.
     std::uint64_t LostBytes() const;
-    // Blocks that could not be read.
+    // Blocks that could not be written or read (read and write errors).
     std::uint64_t DamagedBytes() const;
     std::uint64_t GoodPrefixBytes() const;
 };

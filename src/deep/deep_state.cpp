@@ -96,12 +96,17 @@ std::string DeepStateText(const DeepRunState& s) {
             << r.firstLoss->writtenBytes << "," << r.firstLoss->block << ","
             << static_cast<int>(r.firstLoss->cls) << "\n";
     const auto& c = r.tally.Counts();
-    out << "classes=" << c[0] << "," << c[1] << "," << c[2] << "," << c[3] << "," << c[4] << "\n";
+    out << "classes=";
+    for (int i = 0; i < kDeepClasses; ++i)
+        out << (i == 0 ? "" : ",") << c[i];
+    out << "\n";
     out << "good_prefix=" << r.tally.GoodPrefix() << "," << (r.tally.PrefixEnded() ? 1 : 0) << "\n";
     out << "ranges_left_out=" << r.tally.RangesLeftOut() << "\n";
     for (const BlockRange& range : r.tally.Ranges())
         out << "range=" << range.first << "," << range.count << "," << static_cast<int>(range.cls)
             << "\n";
+    for (const BlockRange& range : r.failedWrites.Ranges())
+        out << "write_failed=" << range.first << "," << range.count << "\n";
     return out.str();
 }
 
@@ -114,6 +119,7 @@ std::optional<DeepRunState> ParseDeepState(const std::string& text, std::string&
     }
     std::map<std::string, std::string> values;
     std::vector<BlockRange> ranges;
+    std::vector<BlockRange> failedWrites;
     while (std::getline(in, line)) {
         const std::size_t eq = line.find('=');
         if (eq == std::string::npos)
@@ -127,6 +133,18 @@ std::optional<DeepRunState> ParseDeepState(const std::string& text, std::string&
                 return std::nullopt;
             }
             ranges.push_back(BlockRange{v[0], v[1], static_cast<DeepClass>(v[2])});
+        } else if (key == "write_failed") {
+            // In address order and apart, as the run adds them: the verify pass looks them up.
+            std::vector<std::uint64_t> v;
+            const std::uint64_t after =
+                failedWrites.empty() ? 0 : failedWrites.back().first + failedWrites.back().count;
+            if (!Numbers(value, v) || v.size() != 2 || v[1] == 0 ||
+                (!failedWrites.empty() && v[0] <= after) ||
+                failedWrites.size() >= FailedWrites::kMaxRanges) {
+                why = "a write_failed line is damaged";
+                return std::nullopt;
+            }
+            failedWrites.push_back(BlockRange{v[0], v[1], DeepClass::WriteError});
         } else {
             values[key] = value;
         }
@@ -147,8 +165,10 @@ std::optional<DeepRunState> ParseDeepState(const std::string& text, std::string&
                     Number(values["transfer_bytes"], transfer) && transfer % kDeepBlockBytes == 0 &&
                     transfer <= (64u << 20) && Numbers(values["counts"], counts) &&
                     counts.size() == 4 && Numbers(values["classes"], classes) &&
-                    classes.size() == kDeepClasses && Numbers(values["good_prefix"], prefix) &&
-                    prefix.size() == 2 && Number(values["ranges_left_out"], leftOut) &&
+                    // A run stopped before write errors had their own class kept five.
+                    (classes.size() == kDeepClasses || classes.size() == kDeepClasses - 1) &&
+                    Numbers(values["good_prefix"], prefix) && prefix.size() == 2 &&
+                    Number(values["ranges_left_out"], leftOut) &&
                     (!values.count("first_loss") || (Numbers(values["first_loss"], loss) &&
                                                      loss.size() == 4 && loss[3] < kDeepClasses));
     if (!ok) {
@@ -183,10 +203,18 @@ std::optional<DeepRunState> ParseDeepState(const std::string& text, std::string&
         r.firstLoss = FirstLoss{loss[0] == 0 ? DeepPass::Write : DeepPass::Verify, loss[1], loss[2],
                                 static_cast<DeepClass>(loss[3])};
     std::array<std::uint64_t, kDeepClasses> classCounts{};
-    for (int i = 0; i < kDeepClasses; ++i)
+    for (std::size_t i = 0; i < classes.size(); ++i)
         classCounts[i] = classes[i];
     r.tally.Restore(classCounts, prefix[0], prefix[1] != 0, std::move(ranges), leftOut);
-    if (r.nextBlock > r.blocks) {
+    if (r.writeErrors != 0 && failedWrites.empty()) {
+        // Kept before the failed writes were: the verify pass would take them for lost data.
+        why = "the state file does not say where the drive refused writes; start the run again";
+        return std::nullopt;
+    }
+    r.failedWrites.Restore(std::move(failedWrites));
+    const std::vector<BlockRange>& failed = r.failedWrites.Ranges();
+    if (r.nextBlock > r.blocks ||
+        (!failed.empty() && failed.back().first + failed.back().count > r.blocks + 1)) {
         why = "the state file is damaged";
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
-// The deep test on simulated drives: genuine drives pass, every loss is found, a remapping fake
-// is found after about as many bytes as it keeps, and a run stopped and resumed ends as one that
-// ran through.
+// The deep test on simulated drives: genuine drives pass, every loss is found, a drive whose only
+// faults are the read and write errors it reports is faulty and never a fake, a remapping fake is
+// found after about as many bytes as it keeps, and a run stopped and resumed ends as one that ran
+// through.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "deep/deep_state.h"
 #include "deep/deep_transfer_size.h"
 #include "drives/drive_queries.h"
+#include "hosts/cli/cli_report.h"
 #include "os/aligned_buffer.h"
 #include "os/sim/sim_bay.h"
 #include "support/pattern_deep_blocks.h"
@@ -61,6 +63,9 @@ struct Case {
     const char* name;
     SimDriveConfig drive;
     DeepVerdict verdict = DeepVerdict::Genuine;
+    // The verdict as the report gives it and the exit code (docs/deep.md, faults and verdicts).
+    cli::Verdict overall = cli::Verdict::Genuine;
+    int exitCode = 0;
     // Keyed blocks, or the stand-in pattern where a case moves too many bytes for the cipher.
     bool keyed = true;
     bool stopAtFirst = false;
@@ -78,8 +83,20 @@ Case Genuine(const char* name, SimDriveConfig d, bool keyed = true) {
     return c;
 }
 
+Case Fake(const char* name, SimDriveConfig d, bool keyed = true) {
+    Case c{name, std::move(d), DeepVerdict::LosesData, cli::Verdict::Fake, 1};
+    c.keyed = keyed;
+    return c;
+}
+
+Case Faulty(const char* name, SimDriveConfig d, bool keyed = true) {
+    Case c{name, std::move(d), DeepVerdict::IoErrors, cli::Verdict::Faulty, 1};
+    c.keyed = keyed;
+    return c;
+}
+
 Case Remap(const char* name, std::uint64_t size, std::uint64_t keep) {
-    Case c{name, Drive(size), DeepVerdict::LosesData, false};
+    Case c = Fake(name, Drive(size), false);
     c.drive.remap = keep;
     c.drive.content = Content::Zeros;
     // Only the blocks written before the last `keep` bytes are lost. The sectors past the last
@@ -110,8 +127,9 @@ std::vector<Case> Table() {
         cases.push_back(Genuine("genuine 96 MiB that slows down past 32 MiB", d, false));
     }
     cases.push_back(Remap("remapping 2 GB keeping 512 MiB", 2 * GB, 512 * MiB));
+    cases.push_back(Remap("remapping 1 GB keeping 256 MiB", 1 * GB, 256 * MiB));
     {
-        Case c{"wrap at 32 MiB of 128 MiB", Drive(128 * MiB), DeepVerdict::LosesData};
+        Case c = Fake("wrap at 32 MiB of 128 MiB", Drive(128 * MiB));
         c.drive.real = 32 * MiB;
         c.drive.beyond = Beyond::Wrap;
         // The last 32 MiB written are what the drive holds, at every address modulo 32 MiB.
@@ -120,8 +138,7 @@ std::vector<Case> Table() {
         cases.push_back(c);
     }
     {
-        Case c{"chain of 16 MiB in every 32 MiB of 128 MiB", Drive(128 * MiB),
-               DeepVerdict::LosesData};
+        Case c = Fake("chain of 16 MiB in every 32 MiB of 128 MiB", Drive(128 * MiB));
         c.drive.real = 16 * MiB;
         c.drive.period = 32 * MiB;
         c.drive.beyond = Beyond::Drop;
@@ -136,27 +153,71 @@ std::vector<Case> Table() {
         c.lossWithin = std::pair{16 * MiB, 40 * MiB};
         cases.push_back(c);
     }
+    // A worn drive: what a block whose write failed reads back is the drive's old content
+    // (random, blank, or what it held before), never a loss of this run's data.
+    for (const Content content : {Content::Random, Content::Zeros}) {
+        Case c = Faulty(content == Content::Random
+                            ? "101 unwritable sectors in the middle of 512 MiB"
+                            : "101 unwritable sectors in the middle of 512 MiB, blank before",
+                        Drive(512 * MiB), false);
+        c.drive.content = content;
+        c.drive.writeErrors = {SectorRange{256 * MiB / 512, 256 * MiB / 512 + 100}};
+        // Sectors 524288 to 524388: blocks 65536 to 65548, the last one cut.
+        c.ranges = {BlockRange{256 * MiB / kBlock, 13, DeepClass::WriteError}};
+        // Seen when the write fails, as soon as it is written.
+        c.lossWithin = std::pair{256 * MiB, 256 * MiB};
+        cases.push_back(c);
+    }
     {
-        Case c{"unreadable and unwritable ranges in the middle of 64 MiB", Drive(64 * MiB),
-               DeepVerdict::LosesData};
+        Case c =
+            Faulty("unreadable and unwritable ranges in the middle of 64 MiB", Drive(64 * MiB));
         c.drive.readErrors = {SectorRange{20 * MiB / 512, 21 * MiB / 512 - 1}};
         c.drive.writeErrors = {SectorRange{40 * MiB / 512, (40 * MiB + 64 * KiB) / 512 - 1}};
-        // What the unwritten blocks hold is the drive's own old content.
         c.ranges = {BlockRange{20 * MiB / kBlock, 256, DeepClass::IoError},
-                    BlockRange{40 * MiB / kBlock, 16, DeepClass::Foreign}};
-        // A sample finds either range first.
+                    BlockRange{40 * MiB / kBlock, 16, DeepClass::WriteError}};
+        // A sample finds the unreadable range, or the unwritable one fails, first.
         c.lossWithin = std::pair{20 * MiB, 48 * MiB};
         cases.push_back(c);
     }
     {
-        Case c{"unreadable range only", Drive(32 * MiB), DeepVerdict::IoErrors};
+        Case c = Faulty("unreadable range only", Drive(32 * MiB));
         c.drive.readErrors = {SectorRange{8 * MiB / 512, 8 * MiB / 512 + 7}};
         c.ranges = {BlockRange{8 * MiB / kBlock, 1, DeepClass::IoError}};
         cases.push_back(c);
     }
     {
-        Case c{"limbo past 48 MiB of 64 MiB, stop at first", Drive(64 * MiB),
-               DeepVerdict::LosesData};
+        // Sectors 1 to 8 reach into blocks 0 and 1; one more unreadable block right after them:
+        // a write error stays a write error where its block cannot be read either.
+        Case c =
+            Faulty("unwritable and unreadable sectors across the first blocks", Drive(16 * MiB));
+        c.drive.writeErrors = {SectorRange{1, 8}};
+        c.drive.readErrors = {SectorRange{0, 23}};
+        c.ranges = {BlockRange{0, 2, DeepClass::WriteError}, BlockRange{2, 1, DeepClass::IoError}};
+        c.lossWithin = std::pair{0, 0};
+        cases.push_back(c);
+    }
+    {
+        // Past its real capacity every write and read fails: it tells its user so, and keeps
+        // what it took in its place.
+        Case c = Faulty("errors past 24 MiB of 32 MiB", Drive(32 * MiB));
+        c.drive.real = 24 * MiB;
+        c.drive.beyond = Beyond::Error;
+        c.ranges = {BlockRange{24 * MiB / kBlock, 8 * MiB / kBlock, DeepClass::WriteError}};
+        c.lossWithin = std::pair{24 * MiB, 24 * MiB};
+        cases.push_back(c);
+    }
+    {
+        // Writes past 24 MiB are taken and dropped, and reads there fail: data taken and not
+        // given back, though only I/O errors show.
+        Case c =
+            Faulty("writes taken and dropped past 24 MiB of 32 MiB, reads fail", Drive(32 * MiB));
+        c.drive.real = 24 * MiB;
+        c.drive.beyond = Beyond::ReadError;
+        c.ranges = {BlockRange{24 * MiB / kBlock, 8 * MiB / kBlock, DeepClass::IoError}};
+        cases.push_back(c);
+    }
+    {
+        Case c = Fake("limbo past 48 MiB of 64 MiB, stop at first", Drive(64 * MiB));
         c.drive.real = 48 * MiB;
         c.drive.beyond = Beyond::Drop;
         c.stopAtFirst = true;
@@ -193,6 +254,8 @@ TEST_P(DeepTable, FindsEveryLoss) {
                 static_cast<unsigned long long>(r.blocksVerified),
                 r.firstLoss ? std::to_string(r.firstLoss->writtenBytes).c_str() : "-", r.seconds);
     EXPECT_EQ(r.verdict, c.verdict) << r.detail;
+    EXPECT_EQ(cli::VerdictOf(r), c.overall);
+    EXPECT_EQ(cli::ExitCodeOf(r), c.exitCode);
     EXPECT_EQ(r.blocks, c.drive.size / kBlock);
     if (c.lossWithin) {
         ASSERT_TRUE(r.firstLoss);
@@ -295,6 +358,11 @@ TEST(DeepRun, StoppedAndResumedEndsAsARunThrough) {
     drive.period = 32 * MiB;
     drive.beyond = Beyond::Drop;
     drive.readErrors = {SectorRange{60 * MiB / 512, 60 * MiB / 512 + 15}};
+    // Refused writes before the first stop and after it, where the drive drops what it takes:
+    // the resumed verify pass must know both. (Where it stores, a block whose write failed reads
+    // back as the later block of its period, an alias, as the drive's chain makes it.)
+    drive.writeErrors = {SectorRange{24 * MiB / 512, 24 * MiB / 512 + 40},
+                         SectorRange{120 * MiB / 512, 120 * MiB / 512 + 7}};
     const DeepResult through = RunStoppedAndResumed(drive, {});
     const DeepResult resumed =
         RunStoppedAndResumed(drive, {{DeepPass::Write, 0.45}, {DeepPass::Verify, 0.3}});
@@ -307,6 +375,31 @@ TEST(DeepRun, StoppedAndResumedEndsAsARunThrough) {
     EXPECT_EQ(resumed.tally.GoodPrefix(), through.tally.GoodPrefix());
     EXPECT_TRUE(resumed.firstLoss && through.firstLoss);
     EXPECT_GT(through.tally.Ranges().size(), 4u);
+    EXPECT_EQ(through.tally.Count(DeepClass::WriteError), 7u);
+    EXPECT_EQ(resumed.failedWrites.Ranges(), through.failedWrites.Ranges());
+}
+
+// A drive that refuses every third block's write, in more separate places than the run keeps:
+// past the limit the places are merged, gaps included, and the blocks of the gaps that read back
+// as written stay good. Every failed write is a write error and the drive is faulty, not a fake.
+TEST(DeepRun, WriteErrorsInMorePlacesThanKeptStayWriteErrors) {
+    constexpr std::uint64_t kPlaces = FailedWrites::kMaxRanges + 900;
+    SimDriveConfig drive = Drive(64 * MiB);
+    for (std::uint64_t i = 0; i < kPlaces; ++i)
+        drive.writeErrors.push_back(SectorRange{3 * i * 8 + 8, 3 * i * 8 + 15});
+    SimDriveBay bay({drive});
+    auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
+    ASSERT_TRUE(volume);
+    const PatternDeepBlocks blocks;
+    const DeepResult r = RunDeep(*volume, drive.size, 512, blocks, DeepOptions{});
+    EXPECT_EQ(r.verdict, DeepVerdict::IoErrors) << r.detail;
+    EXPECT_EQ(r.writeErrors, kPlaces);
+    EXPECT_EQ(r.tally.Count(DeepClass::WriteError), kPlaces);
+    EXPECT_EQ(r.tally.Count(DeepClass::Good), r.blocks - kPlaces);
+    EXPECT_EQ(r.failedWrites.Ranges().size(), FailedWrites::kMaxRanges);
+    EXPECT_EQ(r.tally.Ranges().size() + r.tally.RangesLeftOut(), kPlaces);
+    EXPECT_EQ(r.tally.Ranges()[FailedWrites::kMaxRanges - 1],
+              (BlockRange{3 * (FailedWrites::kMaxRanges - 1) + 1, 1, DeepClass::WriteError}));
 }
 
 // A drive that vanishes is reported gone; a sector larger than a block is refused before
@@ -393,7 +486,14 @@ TEST(DeepState, DamagedTextsAreRefused) {
     const std::string badKey = std::string(text).replace(text.find("tag_key=") + 8, 2, "zz");
     std::string pastEnd = text;
     pastEnd.replace(pastEnd.find("next_block=100"), 14, "next_block=99999999");
-    for (const std::string& damaged : {cut, badKey, pastEnd, std::string("hello")}) {
+    // Refused writes out of order, or past the drive; and refused writes counted without
+    // their places (as a stopped run kept them before the places were kept).
+    const std::string disorder = text + "write_failed=50,2\nwrite_failed=10,2\n";
+    const std::string failedPast = text + "write_failed=16384,2\n";
+    std::string unplaced = text;
+    unplaced.replace(unplaced.find("counts=0,0,"), 11, "counts=0,3,");
+    for (const std::string& damaged :
+         {cut, badKey, pastEnd, disorder, failedPast, unplaced, std::string("hello")}) {
         EXPECT_FALSE(ParseDeepState(damaged, why)) << damaged;
         EXPECT_FALSE(why.empty());
     }

@@ -57,11 +57,28 @@ std::optional<FailurePoint> FirstLossPoint(const DeepResult& r) {
         return std::nullopt;
     FailurePoint point;
     point.pass = r.firstLoss->pass == DeepPass::Write ? TestPass::Write : TestPass::Verify;
-    point.failure = r.firstLoss->cls == deep::DeepClass::IoError ? TestFailure::ReadRefused
-                                                                 : TestFailure::Mismatch;
+    switch (r.firstLoss->cls) {
+    case deep::DeepClass::WriteError:
+        point.failure = TestFailure::WriteRefused;
+        break;
+    case deep::DeepClass::IoError:
+        point.failure = TestFailure::ReadRefused;
+        break;
+    default:
+        point.failure = TestFailure::Mismatch;
+        break;
+    }
     point.bytes = r.firstLoss->block * kDeepBlockBytes;
     point.sector = point.bytes / r.sectorSize;
     return point;
+}
+
+// How the first loss was seen: a write the drive refused, a sample, or the verify pass.
+const char* FirstLossHow(const deep::FirstLoss& loss) {
+    if (loss.pass == DeepPass::Verify)
+        return "in the verify pass";
+    return loss.cls == deep::DeepClass::WriteError ? "when the drive refused its write"
+                                                   : "by a sample read while writing";
 }
 
 class DeepDriveRun {
@@ -271,10 +288,7 @@ std::string DeepReportText(const std::string& drive, const DeepResult& r) {
     if (r.firstLoss)
         text += "First loss seen after writing: " + ByteCountText(r.firstLoss->writtenBytes) +
                 ", block " + std::to_string(r.firstLoss->block) + " (" +
-                deep::DeepClassName(r.firstLoss->cls) + "), " +
-                (r.firstLoss->pass == DeepPass::Write ? "by a sample read while writing"
-                                                      : "in the verify pass") +
-                "\n";
+                deep::DeepClassName(r.firstLoss->cls) + "), " + FirstLossHow(*r.firstLoss) + "\n";
     if (r.verdict == DeepVerdict::Stopped)
         text += std::string("Stopped in the ") + PassName(r.pass) + " pass at block " +
                 std::to_string(r.nextBlock) + " of " + std::to_string(r.blocks) + "\n";
@@ -283,7 +297,7 @@ std::string DeepReportText(const std::string& drive, const DeepResult& r) {
     if (r.blocksVerified != 0) {
         text += "Good: " + ByteCountText(r.GoodBytes()) +
                 ", lost: " + ByteCountText(r.LostBytes()) +
-                ", damaged (unreadable): " + ByteCountText(r.DamagedBytes()) + "\n";
+                ", damaged (read or write errors): " + ByteCountText(r.DamagedBytes()) + "\n";
         text += "Largest good prefix: " + ByteCountText(r.GoodPrefixBytes()) + "\n";
         const auto& ranges = r.tally.Ranges();
         constexpr std::size_t kShown = 16;

@@ -31,7 +31,8 @@ Verdict VerdictOf(const probe::ProbeResult& result);
 // The exit code of one drive's test (cli_front_end.h).
 int ExitCodeOf(std::optional<SizeTestOutcome> outcome);
 int ExitCodeOf(const probe::ProbeResult& result);
-// The deep test's finding: a drive that lost data is fake, one that failed transfers faulty.
+// The deep test's finding: a drive that lost or aliased data is fake; one whose only faults are
+// the read and write errors it reported, in their places, or that went away, is faulty.
 Verdict VerdictOf(const deep::DeepResult& result);
 int ExitCodeOf(const deep::DeepResult& result);
 

@@ -128,6 +128,8 @@ const char* DeepClassKey(deep::DeepClass c) {
         return "alias";
     case deep::DeepClass::Foreign:
         return "foreign";
+    case deep::DeepClass::WriteError:
+        return "write-error";
     case deep::DeepClass::IoError:
         break;
     }
