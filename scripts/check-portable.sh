@@ -1,14 +1,39 @@
 #!/usr/bin/env bash
-# Fails when a portable folder includes an OS or toolkit header. Portable code reaches the
-# operating system only through src/os/*.h.
+# Fails when an include runs against the layers: a portable folder that includes an OS or
+# toolkit header, code outside the backends that includes a backend's header (what a host needs
+# of the OS is a platform service), or code below the hosts that includes a host or the
+# application. Portable code reaches the operating system only through src/os/*.h.
+#   scripts/check-portable.sh [TREE]   (the project's own tree by default)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "${1:-$(dirname "$0")/..}"
+failed=0
+fail() {
+    echo "check-portable: $1:" >&2
+    echo "$2" >&2
+    failed=1
+}
+includes() { # includes PATTERN FOLDER...: the include lines that match
+    local pattern=$1
+    shift
+    grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($pattern)[>\"]" "$@" 2>/dev/null || true
+}
+
 portable=(src/os/*.h src/os/sim src/app src/log src/drives src/sizetest src/probe src/deep src/canvas src/ui)
-pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](windows\.h|winioctl\.h|winsock2?\.h|ntddscsi\.h|shlobj\.h|commctrl\.h|unistd\.h|fcntl\.h|sys/[^>"]*|linux/[^>"]*|scsi/[^>"]*|dirent\.h|pthread\.h|poll\.h|termios\.h|signal\.h|ini\.h|INIReader\.h|fuse[^>"]*|Q[A-Za-z]+|qt[^>"]*|gtk/[^>"]*|X11/[^>"]*)[>"]'
-found=$(grep -rnE "$pattern" "${portable[@]}" 2>/dev/null || true)
-if [ -n "$found" ]; then
-    echo "check-portable: OS or toolkit headers in portable folders:" >&2
-    echo "$found" >&2
-    exit 1
-fi
-echo "check-portable: portable folders include no OS or toolkit header"
+os_headers='windows\.h|winioctl\.h|winsock2?\.h|ntddscsi\.h|shlobj\.h|commctrl\.h|unistd\.h|fcntl\.h|sys/[^>"]*|linux/[^>"]*|scsi/[^>"]*|dirent\.h|pthread\.h|poll\.h|termios\.h|signal\.h|ini\.h|INIReader\.h|fuse[^>"]*|Q[A-Za-z]+|qt[^>"]*|gtk/[^>"]*|X11/[^>"]*|blkid/[^>"]*'
+found=$(includes "$os_headers" "${portable[@]}")
+[ -z "$found" ] || fail "OS or toolkit headers in portable folders" "$found"
+
+# A backend's headers are its own: only the backend and its platform's construction (in the
+# backend's folder) include them.
+found=$(includes 'os/(linux|win32)/[^>"]*' src --exclude-dir=linux --exclude-dir=win32)
+found+=$(includes 'os/linux/[^>"]*' src/os/win32)$(includes 'os/win32/[^>"]*' src/os/linux)
+[ -z "$found" ] || fail "a backend's header included outside it" "$found"
+
+# The layers below the hosts never reach up to a host or to the application object.
+below_app=(src/os src/log src/drives src/sizetest src/probe src/deep src/canvas src/ui)
+found=$(includes '(hosts|app)/[^>"]*' "${below_app[@]}")
+found+=$(includes 'hosts/[^>"]*' src/app)
+[ -z "$found" ] || fail "an include that runs up the layers" "$found"
+
+[ "$failed" = 0 ] || exit 1
+echo "check-portable: every include follows the layers"
