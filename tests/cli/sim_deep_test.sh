@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # corvane-cli test --deep on simulated drives, as a user runs it: verdicts and ranges, the JSON
-# report against its schema, the first loss with --stop-at-first, a run stopped by Ctrl-C with
+# report against its schema, worn drives faulty with their read and write errors in place, the first loss with --stop-at-first, a run stopped by Ctrl-C with
 # its state kept for its user alone, and --resume refusing a drive without a stopped run, a
 # drive whose size changed and a drive that does not hold the run's blocks.
 #   sim_deep_test.sh CORVANE_CLI BAY_FILE SCHEMA
@@ -61,6 +61,48 @@ elif ! found=$("$python" -c 'import json,sys; print(" ".join("%s:%s:%d:%d" % (d[
 else
     echo "ok   two drives --deep --json: valid, $found"
 fi
+
+# Worn drives: 101 sectors that refuse writes in the middle of 512 MiB, 24 that refuse reads in
+# the middle of 64 MiB. Each is faulty, not fake, with its errors where they are.
+cat >"$TMPDIR/worn.ini" <<'EOF'
+[W:]
+vendor = Generic
+product = Worn Disk
+size = 512MiB
+write_errors = 524288-524388
+
+[R:]
+vendor = Generic
+product = Worn Disk
+size = 64MiB
+read_errors = 65536-65559
+EOF
+# drive | the bad range | verdict:deep verdict:lost bytes:damaged bytes:ranges in the JSON report
+worn=(
+    "W:|Bad range: bytes 268435456 to 268488703 (52.00 KB): write error|faulty:io-errors:0:53248:write-error:13"
+    "R:|Bad range: bytes 33554432 to 33566719 (12.00 KB): read error|faulty:io-errors:0:12288:io-error:3"
+)
+for c in "${worn[@]}"; do
+    IFS='|' read -r drive line want <<<"$c"
+    out=$(CORVANE_SIM=$TMPDIR/worn.ini "$cli" test "$drive" --deep --yes </dev/null 2>&1)
+    got=$?
+    CORVANE_SIM=$TMPDIR/worn.ini "$cli" test "$drive" --deep --yes --json </dev/null >"$TMPDIR/worn.json" 2>/dev/null
+    jgot=$?
+    found=$("$python" -c 'import json,sys
+t = json.load(open(sys.argv[1]))["drives"][0]["test"]
+d = t["deep"]
+print("%s:%s:%d:%d:%s" % (t["verdict"], d["verdict"], d["lost_bytes"], d["damaged_bytes"],
+      ",".join("%s:%d" % (g["class"], g["blocks"]) for g in d["ranges"])))' "$TMPDIR/worn.json" 2>&1)
+    if [ "$got" != 1 ] || ! grep -qxF "Verdict: I/O errors" <<<"$out" || ! grep -qxF -- "$line" <<<"$out"; then
+        fail "test $drive --deep on a worn drive: exit $got (want 1), output:" "$out"
+    elif ! check=$("$python" "$here/validate_report.py" "$schema" "$TMPDIR/worn.json" "$jgot" 2>&1); then
+        fail "test $drive --deep --json on a worn drive: the report is not valid ($jgot)" "$check"
+    elif [ "$found" != "$want" ]; then
+        fail "test $drive --deep --json on a worn drive: found '$found', want '$want'"
+    else
+        echo "ok   test $drive --deep on a worn drive: exit $got, $found"
+    fi
+done
 
 # Ctrl-C halfway through the write pass: exit 2, the state kept for the user alone.
 CORVANE_SIM=$bay "$cli" test F: --deep --yes </dev/null >"$TMPDIR/stop.out" 2>&1 &
