@@ -366,7 +366,9 @@ TEST(DeepRun, StoppedAndResumedEndsAsARunThrough) {
     const DeepResult through = RunStoppedAndResumed(drive, {});
     const DeepResult resumed =
         RunStoppedAndResumed(drive, {{DeepPass::Write, 0.45}, {DeepPass::Verify, 0.3}});
+    // Write errors beside lost and aliased blocks: a fake all the same.
     EXPECT_EQ(through.verdict, DeepVerdict::LosesData);
+    EXPECT_EQ(cli::VerdictOf(through), cli::Verdict::Fake);
     EXPECT_EQ(resumed.verdict, through.verdict);
     EXPECT_EQ(resumed.blocksWritten, through.blocksWritten);
     EXPECT_EQ(resumed.blocksVerified, through.blocksVerified);
@@ -393,6 +395,7 @@ TEST(DeepRun, WriteErrorsInMorePlacesThanKeptStayWriteErrors) {
     const PatternDeepBlocks blocks;
     const DeepResult r = RunDeep(*volume, drive.size, 512, blocks, DeepOptions{});
     EXPECT_EQ(r.verdict, DeepVerdict::IoErrors) << r.detail;
+    EXPECT_EQ(cli::VerdictOf(r), cli::Verdict::Faulty);
     EXPECT_EQ(r.writeErrors, kPlaces);
     EXPECT_EQ(r.tally.Count(DeepClass::WriteError), kPlaces);
     EXPECT_EQ(r.tally.Count(DeepClass::Good), r.blocks - kPlaces);
@@ -413,6 +416,8 @@ TEST(DeepRun, ReportsAVanishedDriveAndRefusesLargeSectors) {
     const PatternDeepBlocks blocks;
     const DeepResult gone = RunDeep(*volume, dying.size, 512, blocks, DeepOptions{});
     EXPECT_EQ(gone.verdict, DeepVerdict::Gone) << gone.detail;
+    EXPECT_EQ(cli::VerdictOf(gone), cli::Verdict::Faulty);
+    EXPECT_EQ(cli::ExitCodeOf(gone), 1);
 
     SimDriveBay wideBay({Drive(64 * MiB, 8192)});
     auto wide = wideBay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
