@@ -38,9 +38,10 @@ cases=(
     "genuine-2GiB|--size 2GiB|genuine|Largest good prefix: 2147483648 bytes (2.00 GiB)|dd|"
     "genuine-1GiB-at-150MB/s|--size 1GiB --write-rate 150MB|genuine||dd|"
     "slows-down-past-512MiB-of-1GiB|--size 1GiB --write-rate 400MB --slow-after 512MiB --slow-rate 100MB|genuine|||"
-    "remap-3GB-keeping-1GiB|--size 3GB --remap 1GiB|loses data|Good: 1073741312 bytes (1024.00 MiB), lost: 1926258688 bytes (1.79 GiB), damaged (unreadable): 0 bytes (0.00 MiB)||"
+    "remap-3GB-keeping-1GiB|--size 3GB --remap 1GiB|loses data|Good: 1073741312 bytes (1024.00 MiB), lost: 1926258688 bytes (1.79 GiB), damaged (read or write errors): 0 bytes (0.00 MiB)||"
     "limbo-past-1GiB-of-2GiB|--size 2GiB --real 1GiB --beyond zeros|loses data|Largest good prefix: 1073741824 bytes (1.00 GiB)||resume"
     "wrap-512MiB-of-2GB|--size 2GB --real 512MiB --beyond wrap|loses data|Bad range: bytes 0 to 389386239 (371.35 MB): alias||"
+    "errors-past-1GiB-of-2GiB|--size 2GiB --real 1GiB --beyond error|I/O errors|Bad range: bytes 1073741824 to 2147483647 (1.00 GB): write error||"
 )
 
 if [ "$list" = 1 ]; then
