@@ -12,7 +12,7 @@
 #include "os/sim/sim_bay.h"
 #include "os/sim/sim_system.h"
 #include "sizetest/block_stamp.h"
-#include "sizetest/size_test.h"
+#include "sizetest/size_test_engine.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "os/aligned_buffer.h"
 #include "os/native.h"
 #include "sizetest/block_stamp.h"
-#include "sizetest/size_test.h"
+#include "sizetest/size_test_engine.h"
 
 namespace {
 

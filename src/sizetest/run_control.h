@@ -11,7 +11,7 @@
 #include "drives/device.h"
 #include "os/platform.h"
 #include "sizetest/run_control_view.h"
-#include "sizetest/size_test.h"
+#include "sizetest/size_test_engine.h"
 
 namespace corvane {
 

@@ -22,7 +22,7 @@
 #include "os/sim/sim_bay.h"
 #include "os/sim/sim_error_codes.h"
 #include "os/sim/sim_system.h"
-#include "sizetest/size_test.h"
+#include "sizetest/size_test_engine.h"
 #include "sizetest/size_test_texts.h"
 #include "support/headless_dialog_host.h"
 #include "support/recording_drive_system.h"

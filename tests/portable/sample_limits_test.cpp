@@ -9,7 +9,7 @@
 
 #include "os/sim/sim_bay.h"
 #include "probe/probe_engine.h"
-#include "sizetest/size_test.h"
+#include "sizetest/size_test_engine.h"
 #include "sizetest/size_test_texts.h"
 #include "support/test_run_fixture.h"
 

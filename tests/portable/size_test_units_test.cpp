@@ -6,7 +6,7 @@
 
 #include "sizetest/block_stamp.h"
 #include "sizetest/raw_sector_access.h"
-#include "sizetest/size_test.h"
+#include "sizetest/size_test_engine.h"
 #include "sizetest/size_test_texts.h"
 #include "support/recording_front_end.h"
 

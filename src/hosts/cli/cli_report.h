@@ -9,7 +9,7 @@
 
 #include "deep/deep_result.h"
 #include "probe/probe_result.h"
-#include "sizetest/size_test.h"
+#include "sizetest/size_test_engine.h"
 
 namespace corvane::cli {
 

@@ -1,4 +1,4 @@
-#include "sizetest/size_test.h"
+#include "sizetest/size_test_engine.h"
 
 #include <optional>
 
