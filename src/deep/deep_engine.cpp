@@ -243,10 +243,14 @@ private:
     }
 
     // Reads samples of the blocks below end while their time stays within the share of the
-    // write time spent so far: old ones (the first sixteenth), any, and recent ones in turn.
+    // write time spent so far, and at least one for every bytesPerSample written: old ones (the
+    // first sixteenth), any, and recent ones in turn.
     void Samples(std::uint64_t end) {
+        const std::uint64_t owed =
+            options_.bytesPerSample == 0 ? 0 : r_.blocksWritten * kBlock / options_.bytesPerSample;
         for (std::uint32_t k = 0; k < options_.maxSamplesPerTransfer && !ended_; ++k) {
-            if (sampleSeconds_ >= options_.sampleShare * r_.writeIoSeconds)
+            if (r_.samplesRead >= owed &&
+                sampleSeconds_ >= options_.sampleShare * r_.writeIoSeconds)
                 break;
             const std::uint64_t index = sampleIndex_++;
             std::uint64_t lo = 0;

@@ -35,6 +35,11 @@ struct DeepOptions {
     // The share of the write pass's time that its sample reads may take.
     double sampleShare = 0.03;
     std::uint32_t maxSamplesPerTransfer = 4;
+    // Whatever their time, a sample is read for every this many bytes written: a device whose
+    // 4 KiB reads are slow beside its writes (or a machine busy with other work) would otherwise
+    // leave long stretches unsampled, and a remapping fake found far past what it keeps. One
+    // 4 KiB read per 8 MiB written costs a few percent at most on any flash drive.
+    std::uint64_t bytesPerSample = 8u << 20;
 };
 
 // Writes every whole 4 KiB block of the drive behind volume (driveBytes as it reports them,

@@ -75,6 +75,10 @@ struct Case {
     std::optional<std::pair<std::uint64_t, std::uint64_t>> lossWithin = std::nullopt;
     // Moves tens of gigabytes: skipped under ThreadSanitizer (support/sanitizers.h).
     bool heavy = false;
+    // The samples' share of the time: a cost bound that a loaded machine (a read descheduled
+    // for milliseconds) would exhaust at random. By default here only their count per transfer
+    // bounds them, so where the loss shows depends on the sampling alone.
+    double sampleShare = 1e9;
 };
 
 Case Genuine(const char* name, SimDriveConfig d, bool keyed = true) {
@@ -128,6 +132,13 @@ std::vector<Case> Table() {
     }
     cases.push_back(Remap("remapping 2 GB keeping 512 MiB", 2 * GB, 512 * MiB));
     cases.push_back(Remap("remapping 1 GB keeping 256 MiB", 1 * GB, 256 * MiB));
+    {
+        // Sample reads that cost as much as the writes (a slow reader, a busy machine): only
+        // the samples owed for the bytes written are read, and they still find it in time.
+        Case c = Remap("remapping 1 GB keeping 256 MiB, samples of no time", 1 * GB, 256 * MiB);
+        c.sampleShare = 0;
+        cases.push_back(c);
+    }
     {
         Case c = Fake("wrap at 32 MiB of 128 MiB", Drive(128 * MiB));
         c.drive.real = 32 * MiB;
@@ -241,10 +252,7 @@ TEST_P(DeepTable, FindsEveryLoss) {
     const IDeepBlocks& blocks = c.keyed ? static_cast<const IDeepBlocks&>(keyed) : pattern;
     DeepOptions options;
     options.stopAtFirst = c.stopAtFirst;
-    // The samples' share of the time is a cost bound that a loaded machine (a read descheduled
-    // for milliseconds) would exhaust at random: here only their count per transfer bounds
-    // them, so where the loss shows depends on the sampling alone.
-    options.sampleShare = 1e9;
+    options.sampleShare = c.sampleShare;
     const DeepResult r = RunDeep(*volume, c.drive.size, c.drive.sector, blocks, options);
     std::printf("  %-58s %-10s written %9.2f GiB  samples %6llu  verified %9llu  first loss at "
                 "%s  %.2f s\n",
