@@ -97,11 +97,15 @@ constexpr DialogControl kMainControls[] = {
      Point{186, 559},
      kStyleDropDownList | kStyleSorted | kStyleVScroll | kStyleTabStop},
     {1662, K::Static, "Choose Flash Drive", {23, 341, 63, 8}, Point{16, 569}, kLeftStatic},
+    // Below the map and as wide as its picture, level with the Start and Stop buttons and
+    // above the chooser. Placed in pixels like the others: in dialog units its place would
+    // follow the font's height, which differs between screens, and slide over the chooser or
+    // out of the window.
     {kIdcStatus,
      K::Edit,
      nullptr,
-     {6, 373, 529, 14},
-     std::nullopt,
+     {11, 345, 334, 14},
+     Point{16, 517},
      kStyleReadOnly | kStyleBorder | kStyleLeft | kStyleAutoHScroll | kStyleTabStop},
 };
 

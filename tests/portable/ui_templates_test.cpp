@@ -217,7 +217,76 @@ TEST(DialogTemplates, TheRightColumnIsAGridOf27Pixels) {
         EXPECT_EQ(FindControl(t, rows[r][1])->finalPosition, (Point{649, y})) << r;
     }
     EXPECT_EQ(t.controls.size(), 40u);
-    EXPECT_FALSE(FindControl(t, kIdcStatus)->finalPosition.has_value());
+}
+
+// A rectangle in client pixels, right and bottom edges excluded.
+struct PixelRect {
+    int left, top, right, bottom;
+    bool Overlaps(const PixelRect& o) const {
+        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
+    bool Inside(int width, int height) const {
+        return left >= 0 && top >= 0 && right <= width && bottom <= height;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const PixelRect& r) {
+    return out << r.left << "," << r.top << " to " << r.right << "," << r.bottom;
+}
+
+// How many pixels the dialog font makes of 4 units across and 8 down.
+struct FontMeasure {
+    int across4, down8;
+    const char* where;
+};
+
+// Units to pixels rounded to the nearest, as the window system maps dialog units.
+int Scale(int units, int pixels, int per) {
+    return (units * pixels + per / 2) / per;
+}
+
+// Where a control of the main window stands once the window has arranged it: at its final
+// position where it has one, else at its template place, and as large as its template says.
+// Two controls are sized at run time: the map grows to its picture of 501 by 480 and five
+// pixels beside it, and a closed combo box is one line high (its template height is that of
+// its open list), here taken as tall as the buttons' 14 units.
+PixelRect Arranged(const DialogControl& c, const FontMeasure& m) {
+    TemplateRect r = c.rect;
+    if (c.kind == ControlKind::ComboBox)
+        r.height = 14;
+    int width = Scale(r.width, m.across4, 4), height = Scale(r.height, m.down8, 8);
+    if (c.id == kIdcGraph) {
+        width = 506;
+        height = 485;
+    }
+    const Point at =
+        c.finalPosition.value_or(Point{Scale(r.x, m.across4, 4), Scale(r.y, m.down8, 8)});
+    return {at.x, at.y, at.x + width, at.y + height};
+}
+
+// No control of the main window hides another and all lie inside its client area. The table
+// has no group box or frame that is meant to hold other controls, so no pair is exempt.
+// Measured as the Qt host measures the font and as Windows measures MS Sans Serif 8 at 96 dpi.
+TEST(DialogTemplates, TheMainWindowsControlsLieApartInsideItsClientArea) {
+    // The window is 830 by 600 besides its caption; the client area of Windows' fixed dialog
+    // frame is narrower by up to 7 pixels each side (3 of frame, 4 of padded border).
+    constexpr int kClientWidth = 830 - 2 * 7, kClientHeight = 600 - 2 * 7;
+    const FontMeasure measures[] = {{6, 12, "the Qt host's measure"},
+                                    {6, 13, "MS Sans Serif 8 on Windows"}};
+    const auto& controls = MainDialogTemplate().controls;
+    for (const FontMeasure& m : measures) {
+        SCOPED_TRACE(m.where);
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            const PixelRect a = Arranged(controls[i], m);
+            EXPECT_TRUE(a.Inside(kClientWidth, kClientHeight))
+                << "control " << controls[i].id << " at " << a;
+            for (std::size_t j = i + 1; j < controls.size(); ++j) {
+                const PixelRect b = Arranged(controls[j], m);
+                EXPECT_FALSE(a.Overlaps(b)) << "control " << controls[i].id << " at " << a
+                                            << " and control " << controls[j].id << " at " << b;
+            }
+        }
+    }
 }
 
 } // namespace

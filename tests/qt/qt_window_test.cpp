@@ -15,7 +15,6 @@
 
 #include "hosts/host_platform.h"
 #include "hosts/qt/qt_main_window.h"
-#include "hosts/qt/qt_template_widgets.h"
 #include "hosts/write_access.h"
 #include "os/sim/sim_bay.h"
 #include "os/sim/sim_system.h"
@@ -102,16 +101,13 @@ TEST(QtMainWindow, IsEightHundredThirtyBySixHundredWithTheMapGridAtItsPixels) {
     const QImage shot = w.window->Host().Window()->grab().toImage();
     ASSERT_EQ(shot.size(), QSize(830, 600));
 
-    // The controls the window moves are where the template table puts them; the status line
-    // stays at its template place.
+    // The controls the window moves are where the template table puts them.
     for (const DialogControl& c : MainDialogTemplate().controls) {
         const QPoint at = w.window->Host().Item(c.id)->pos();
         if (c.finalPosition) {
             EXPECT_EQ(at, QPoint(c.finalPosition->x, c.finalPosition->y)) << c.id;
         }
     }
-    const DialogControl* status = FindControl(MainDialogTemplate(), kIdcStatus);
-    EXPECT_EQ(w.window->Host().Item(kIdcStatus)->geometry(), qt::TemplatePixels(status->rect));
 
     // The map's picture from its window's origin: the frame and coarse grid in the default
     // frame colour, the fine grid at half its strength, the background black, and the five
@@ -131,6 +127,31 @@ TEST(QtMainWindow, IsEightHundredThirtyBySixHundredWithTheMapGridAtItsPixels) {
         EXPECT_NE(beside, Pixel(frame)) << x;
         EXPECT_NE(beside, Pixel(background)) << x;
     }
+}
+
+// The widgets as the window arranges them: none lies over another (the table has no group box
+// meant to hold others), all inside the window, and a click on the middle of each, the chooser
+// and its label included, reaches that control and no other.
+TEST(QtMainWindow, NoControlLiesOverAnotherOrOutsideTheWindow) {
+    QtWindow w({BayDrive("E:", 8'000'000'000)});
+    w.Open();
+    QWidget& window = *w.window->Host().Window();
+    const auto& controls = MainDialogTemplate().controls;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const QWidget& a = *w.window->Host().Item(controls[i].id);
+        const QRect at = a.geometry();
+        EXPECT_TRUE(a.isVisible()) << controls[i].id;
+        EXPECT_TRUE(window.rect().contains(at)) << controls[i].id;
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            const QRect other = w.window->Host().Item(controls[j].id)->geometry();
+            EXPECT_FALSE(at.intersects(other)) << controls[i].id << " and " << controls[j].id;
+        }
+        const QWidget* hit = window.childAt(at.center());
+        while (hit != nullptr && hit != &a && hit->parentWidget() != &window)
+            hit = hit->parentWidget();
+        EXPECT_EQ(hit, &a) << controls[i].id;
+    }
+    w.window->Close();
 }
 
 TEST(QtMainWindow, TheComboListsTheBayThatCorvaneSimNames) {
