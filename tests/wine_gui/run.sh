@@ -219,6 +219,21 @@ send rect 1568
 read -r gl gt gr gb <<<"${reply%%|*}"
 expect "map position and size" "16 20 506 485" "$((gl - ox)) $((gt - oy)) $((gr - gl)) $((gb - gt))"
 read -r gx gy <<<"${reply#*|}"
+# The status line lies inside the client area, clear of the drive chooser and its label.
+send rect 1665
+read -r sl st sr sb <<<"${reply%%|*}"
+sl=$((sl - ox)) st=$((st - oy)) sr=$((sr - ox)) sb=$((sb - oy))
+inside=no
+[ "$sl" -ge 0 ] && [ "$st" -ge 0 ] && [ "$sr" -le "$cw" ] && [ "$sb" -le "$ch" ] && inside=yes
+expect "status line $sl $st $sr $sb inside the client area of $cw by $ch" yes $inside
+for id in 1569 1662; do
+    send rect "$id"
+    read -r l t r b <<<"${reply%%|*}"
+    apart=yes
+    [ $((l - ox)) -lt "$sr" ] && [ "$sl" -lt $((r - ox)) ] && [ $((t - oy)) -lt "$sb" ] &&
+        [ "$st" -lt $((b - oy)) ] && apart=no
+    expect "status line clear of control $id" yes $apart
+done
 sleep 0.5
 shot window-open
 # The grid with the default colours: frame and coarse lines (109,109,109), fine lines
