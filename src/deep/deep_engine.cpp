@@ -38,6 +38,7 @@ public:
             r_.transferBytes = options_.transferBytes;
         }
         sampleIndex_ = r_.samplesRead;
+        sampledAt_ = r_.blocksWritten;
         if (sectorSize == 0 || kBlock % sectorSize != 0 || r_.blocks == 0 ||
             options_.transferBytes % kBlock != 0)
             return Refuse("the drive's sectors do not divide 4096 bytes, or it holds no block");
@@ -243,15 +244,16 @@ private:
     }
 
     // Reads samples of the blocks below end while their time stays within the share of the
-    // write time spent so far, and at least one for every bytesPerSample written: old ones (the
-    // first sixteenth), any, and recent ones in turn.
+    // write time spent so far, and one whenever bytesPerSample were written since the last one
+    // (a count over the whole run would let a start rich in samples leave a later stretch
+    // bare): old ones (the first sixteenth), any, and recent ones in turn.
     void Samples(std::uint64_t end) {
-        const std::uint64_t owed =
-            options_.bytesPerSample == 0 ? 0 : r_.blocksWritten * kBlock / options_.bytesPerSample;
         for (std::uint32_t k = 0; k < options_.maxSamplesPerTransfer && !ended_; ++k) {
-            if (r_.samplesRead >= owed &&
-                sampleSeconds_ >= options_.sampleShare * r_.writeIoSeconds)
+            const bool owed = options_.bytesPerSample != 0 &&
+                              (r_.blocksWritten - sampledAt_) * kBlock >= options_.bytesPerSample;
+            if (!owed && sampleSeconds_ >= options_.sampleShare * r_.writeIoSeconds)
                 break;
+            sampledAt_ = r_.blocksWritten;
             const std::uint64_t index = sampleIndex_++;
             std::uint64_t lo = 0;
             std::uint64_t hi = end;
@@ -393,6 +395,8 @@ private:
     Clock::time_point started_;
     os::AlignedBuffer one_;
     std::uint64_t sampleIndex_ = 0;
+    // Blocks written when the last sample was read.
+    std::uint64_t sampledAt_ = 0;
     double sampleSeconds_ = 0;
     bool ended_ = false;
 };
