@@ -24,6 +24,16 @@ struct OpenedBlock {
 };
 std::optional<OpenedBlock> OpenProbeBlock(const ProbeSecret& secret, const std::uint8_t* data);
 
+// A probe sector: the unit the probe addresses, one logical sector of the drive (512 to 4096
+// bytes). It carries the same fields as a block, under a marker of its own, with its own tag
+// over its own sector address, so every sector of the drive proves by itself which sector of
+// this run it holds: a wrap or a loss that starts at any sector shows at that sector.
+inline constexpr std::uint32_t kProbeSectorMinBytes = 512;
+void SealProbeSector(const ProbeSecret& secret, std::uint64_t sector, std::uint64_t sequence,
+                     std::uint8_t* out, std::uint32_t bytes);
+std::optional<OpenedBlock> OpenProbeSector(const ProbeSecret& secret, const std::uint8_t* data,
+                                           std::uint32_t bytes);
+
 // How one read of a block address classifies against what this run wrote there last.
 enum class BlockClass {
     Good,    // the last block written to this address

@@ -13,15 +13,15 @@
 namespace corvane::probe {
 namespace {
 
-constexpr std::uint64_t kBlock = kProbeBlockBytes;
-// The top blocks of the drive, probed on the first pass.
-constexpr std::uint64_t kTopBlocks = 8;
+// The top sectors of the drive, probed on the first pass.
+constexpr std::uint64_t kTopUnits = 8;
 constexpr std::uint64_t kGridCells = 64;
 constexpr std::uint64_t kRandomProbes = 16;
 constexpr std::uint64_t kSearchProbes = 24;
 constexpr std::uint64_t kCheckRandoms = 16;
-constexpr std::uint64_t kTransferBlocks = 64;
-constexpr std::uint64_t kMinBlocks = 64;
+// The largest transfer: 64 KiB is what every USB bridge takes whole; 256 KiB is fine on all.
+constexpr std::uint64_t kTransferBytes = 256 * 1024;
+constexpr std::uint64_t kMinBytes = 256 * 1024;
 constexpr int kMaxChecks = 6;
 constexpr int kMaxModulusSteps = 8;
 constexpr int kMaxRounds = 120;
@@ -66,15 +66,16 @@ class ProbeRun {
 public:
     ProbeRun(os::IRawVolume& volume, std::uint64_t driveBytes, std::uint32_t sectorSize,
              const ProbeOptions& options, const ProbeSecret& secret)
-        : volume_(volume), options_(options), secret_(secret), blocks_(driveBytes / kBlock),
-          buffer_(kTransferBlocks * kBlock) {
+        : volume_(volume), options_(options), secret_(secret), unit_(sectorSize),
+          units_(driveBytes / sectorSize), transferUnits_(kTransferBytes / sectorSize),
+          buffer_(kTransferBytes) {
         result_.driveBytes = driveBytes;
         result_.sectorSize = sectorSize;
-        const std::uint64_t usable = blocks_ - kTopBlocks;
-        flushBlocks_ = std::max<std::uint64_t>(
-            1, std::min(options.cacheLimitBytes / kBlock, usable / 2));
-        flushStart_ = usable - flushBlocks_;
-        result_.cacheLimitBytes = flushBlocks_ * kBlock;
+        const std::uint64_t usable = units_ - kTopUnits;
+        flushUnits_ =
+            std::max<std::uint64_t>(1, std::min(options.cacheLimitBytes / unit_, usable / 2));
+        flushStart_ = usable - flushUnits_;
+        result_.cacheLimitBytes = flushUnits_ * unit_;
     }
 
     ProbeResult Run() {
@@ -85,8 +86,10 @@ public:
             result_.verdict = end.verdict;
             result_.detail = end.detail;
         }
-        result_.blocksWritten = written_;
-        result_.blocksRead = read_;
+        result_.bytesWritten = written_ * unit_;
+        result_.bytesRead = read_ * unit_;
+        result_.blocksWritten = (result_.bytesWritten + kProbeBlockBytes - 1) / kProbeBlockBytes;
+        result_.blocksRead = (result_.bytesRead + kProbeBlockBytes - 1) / kProbeBlockBytes;
         result_.rounds = rounds_;
         if (!result_.HasSize()) {
             result_.realBytes = 0;
@@ -117,16 +120,17 @@ private:
 
     void Write(std::uint64_t first, std::uint64_t count) {
         while (count != 0) {
-            const std::uint64_t n = std::min(count, kTransferBlocks);
+            const std::uint64_t n = std::min(count, transferUnits_);
             for (std::uint64_t i = 0; i < n; ++i) {
                 const std::uint64_t seq = ++sequence_;
                 ledger_[first + i] = seq;
-                SealProbeBlock(secret_, first + i, seq, buffer_.data() + i * kBlock);
+                SealProbeSector(secret_, first + i, seq, buffer_.data() + i * unit_,
+                                static_cast<std::uint32_t>(unit_));
             }
             CheckStop();
             const auto started = std::chrono::steady_clock::now();
-            const std::uint32_t length = static_cast<std::uint32_t>(n * kBlock);
-            bool ok = volume_.Seek(first * kBlock);
+            const std::uint32_t length = static_cast<std::uint32_t>(n * unit_);
+            bool ok = volume_.Seek(first * unit_);
             if (ok) {
                 const os::IoResult r = volume_.Write(buffer_.data(), length);
                 ok = r.ok && r.bytes == length;
@@ -149,10 +153,10 @@ private:
     Reading Read(std::uint64_t address) {
         CheckStop();
         const auto started = std::chrono::steady_clock::now();
-        bool ok = volume_.Seek(address * kBlock);
+        bool ok = volume_.Seek(address * unit_);
         if (ok) {
-            const os::IoResult r = volume_.Read(buffer_.data(), static_cast<std::uint32_t>(kBlock));
-            ok = r.ok && r.bytes == kBlock;
+            const os::IoResult r = volume_.Read(buffer_.data(), static_cast<std::uint32_t>(unit_));
+            ok = r.ok && r.bytes == unit_;
         }
         ok = ok && InTime(started);
         ++read_;
@@ -161,7 +165,8 @@ private:
             return {BlockClass::IoError, 0};
         }
         ++readsAnswered_;
-        const std::optional<OpenedBlock> block = OpenProbeBlock(secret_, buffer_.data());
+        const std::optional<OpenedBlock> block =
+            OpenProbeSector(secret_, buffer_.data(), static_cast<std::uint32_t>(unit_));
         if (!block)
             return {BlockClass::Foreign, 0};
         if (block->address != address)
@@ -183,7 +188,8 @@ private:
         const bool written = ledger_.count(address) != 0;
         switch (r.cls) {
         case BlockClass::Good:
-            good_.insert(address);
+            if (!Overwritten(address))
+                good_.insert(address);
             break;
         case BlockClass::Alias:
             // On a drive that drops writes but reads back the storage an address would alias
@@ -240,12 +246,14 @@ private:
                 const std::uint64_t p = *aliasPeriod;
                 if (start >= p)
                     Write(start - p, 1);
-                else if (start + p < blocks_)
+                else if (start + p < units_)
                     Write(start + p, 1);
             }
             f.length += n;
             const Reading r = Read(start);
-            if (r.cls == BlockClass::Alias)
+            // A canary that no longer reads good shows its storage too: it was lost, or it
+            // shares its storage; the first pass may have no other probe that shows it.
+            if (r.cls != BlockClass::Good)
                 Note(start, r);
             if (r.cls != BlockClass::Good) {
                 f.canary = r.cls;
@@ -254,9 +262,22 @@ private:
             }
             chunk *= 2;
         }
+        runFrom_ = start;
+        runEnd_ = start + f.length;
+        runPartner_.reset();
+        if (aliasPeriod && start >= *aliasPeriod)
+            runPartner_ = start - *aliasPeriod;
+        else if (aliasPeriod && start + *aliasPeriod < units_)
+            runPartner_ = start + *aliasPeriod;
         if (f.canaryTripped && f.canary != BlockClass::Alias && !result_.cacheBytes)
             MeasureCache(f);
         return f;
+    }
+
+    // True when the last flush wrote over address itself: what it reads then shows the flush,
+    // whose last writes a cache may still hold, not the probe written there before.
+    bool Overwritten(std::uint64_t address) const {
+        return (address >= runFrom_ && address < runEnd_) || runPartner_ == address;
     }
 
     // A flush whose run was dropped: the blocks of its end that still read good are the ones a
@@ -270,7 +291,7 @@ private:
             else
                 lo = mid;
         }
-        result_.cacheBytes = (f.length - hi) * kBlock;
+        result_.cacheBytes = (f.length - hi) * unit_;
     }
 
     // The flush for probes written below hi: into the lost run above hi when there is one,
@@ -278,11 +299,11 @@ private:
     void FlushAbove(std::uint64_t hi, std::uint64_t domain) {
         const auto lostHi = bad_.find(hi);
         if (lostHi != bad_.end() && lostHi->second != BlockClass::IoError && hi + 1 < domain) {
-            const Flush f = FlushRun(hi + 1, std::min(flushBlocks_, domain - hi - 1), std::nullopt);
-            if (f.canaryTripped || f.length >= flushBlocks_)
+            const Flush f = FlushRun(hi + 1, std::min(flushUnits_, domain - hi - 1), std::nullopt);
+            if (f.canaryTripped || f.length >= flushUnits_)
                 return;
         }
-        FlushRun(flushStart_, flushBlocks_, modulus_);
+        FlushRun(flushStart_, flushUnits_, modulus_);
     }
 
     // --- the passes --------------------------------------------------------------------
@@ -305,12 +326,12 @@ private:
         }
         for (std::uint64_t i = 0; i < kRandomProbes; ++i)
             probes.insert(Secret(kRandomPosition, i) % below);
-        for (std::uint64_t a = blocks_ - kTopBlocks; a < blocks_; ++a)
+        for (std::uint64_t a = units_ - kTopUnits; a < units_; ++a)
             probes.insert(a);
 
         for (std::uint64_t a : probes)
             Write(a, 1);
-        const Flush f = FlushRun(flushStart_, flushBlocks_, std::nullopt);
+        const Flush f = FlushRun(flushStart_, flushUnits_, std::nullopt);
         for (std::uint64_t a : probes)
             ReadAndNote(a);
         // The run at the top landed somewhere: a drive that wraps shows it on the blocks below
@@ -318,7 +339,7 @@ private:
         // a multiple from j to j + 1 run lengths; j from J/2 to J (the most that fit) covers a
         // range from A to 2A and more, which holds a multiple of every period up to its end.
         // Block 0 (a probe) covers the periods the run itself passes.
-        if (f.canary == BlockClass::Good && f.length == flushBlocks_) {
+        if (f.canary == BlockClass::Good && f.length == flushUnits_) {
             const std::uint64_t most = flushStart_ / f.length;
             for (std::uint64_t j = std::max<std::uint64_t>(1, most / 2); j <= most; ++j)
                 ReadAndNote(flushStart_ - j * f.length);
@@ -335,9 +356,20 @@ private:
         for (std::uint64_t d : distances_)
             m = std::gcd(m, d);
         for (int step = 0; step < kMaxModulusSteps; ++step) {
+            // m and m / p^j for every prime power p^j of m: the periods that hold are the
+            // multiples of the true one, so for each prime the largest j that holds gives its
+            // share, and one round settles a period with many equal factors (a power of two in
+            // sectors) as well as one with few.
             std::vector<std::uint64_t> candidates{m};
-            for (std::uint64_t p : PrimeFactors(m))
-                candidates.push_back(m / p);
+            std::vector<std::uint64_t> primeOf{0};
+            for (std::uint64_t p : PrimeFactors(m)) {
+                for (std::uint64_t d = m / p;; d /= p) {
+                    candidates.push_back(d);
+                    primeOf.push_back(p);
+                    if (d % p != 0)
+                        break;
+                }
+            }
             struct Pair {
                 std::size_t candidate;
                 std::uint64_t low;
@@ -347,15 +379,20 @@ private:
             // The flush goes where its storage misses the pairs: just above the room the pairs
             // of the period take when that leaves a whole run below the period, else at the top
             // with a canary that shares its storage.
-            const std::uint64_t mainRoom = std::min(m, blocks_ - m);
-            const bool flushLow = mainRoom + flushBlocks_ <= m;
+            const std::uint64_t mainRoom = std::min(m, units_ - m);
+            const bool flushLow = mainRoom + flushUnits_ <= m;
             for (std::size_t c = 0; c < candidates.size(); ++c) {
                 const std::uint64_t period = candidates[c];
-                const std::uint64_t room = std::min(period, blocks_ - period);
+                const std::uint64_t room = std::min(period, units_ - period);
                 for (int k = 0, tries = 0; k < 3 && room != 0 && tries < 64; ++tries) {
                     const std::uint64_t x = Secret(kPairPosition, pairCounter_++) % room;
-                    const bool hit = flushLow ? (x % m >= mainRoom && x % m < mainRoom + flushBlocks_)
-                                              : InTopFlushSlots(x, m);
+                    // A pair in the top run's slots is spoiled only if the run gets that far:
+                    // where no other place is found (a small drive whose run covers most of
+                    // the period), it is taken; a spoiled pair reads a run block and counts
+                    // for nothing.
+                    const bool hit = flushLow
+                                         ? (x % m >= mainRoom && x % m < mainRoom + flushUnits_)
+                                         : tries < 32 && InTopFlushSlots(x, m);
                     if (hit || !used.insert(x % m).second)
                         continue;
                     pairs.push_back({c, x});
@@ -366,14 +403,30 @@ private:
                 Write(p.low, 1);
                 Write(p.low + candidates[p.candidate], 1);
             }
-            if (flushLow)
-                FlushRun(mainRoom, flushBlocks_, std::nullopt);
-            else
-                FlushRun(flushStart_, flushBlocks_, m);
+            // A period above half the drive leaves the top run no sector one period away to
+            // trip its canary: the run then starts at the period itself (its canary one period
+            // above sector 0), and a run that neither trips nor reaches the limit proves
+            // nothing: the round is open.
+            const bool topHasPartner = flushStart_ >= m || flushStart_ + m < units_;
+            if (flushLow) {
+                FlushRun(mainRoom, flushUnits_, std::nullopt);
+            } else if (topHasPartner || m + 1 >= units_) {
+                FlushRun(flushStart_, flushUnits_, m);
+            } else {
+                const Flush f = FlushRun(m, std::min(flushUnits_, units_ - m), m);
+                if (!f.canaryTripped && f.length < flushUnits_) {
+                    EndRound();
+                    continue;
+                }
+            }
             std::vector<int> passed(candidates.size()), failed(candidates.size());
             int mirrored = 0;
             for (const Pair& p : pairs) {
                 const std::uint64_t high = p.low + candidates[p.candidate];
+                // A low sector the flush wrote over reads the flush; a high one the flush wrote
+                // again was still written after the low one, which is all the pair needs.
+                if (Overwritten(p.low))
+                    continue;
                 const Reading r = ReadAndNote(p.low);
                 if (r.cls == BlockClass::Alias && r.address == high) {
                     ++passed[p.candidate];
@@ -381,7 +434,8 @@ private:
                     ++failed[p.candidate];
                     // The write above was dropped, yet the block above reads the one below.
                     const Reading above = Read(high);
-                    if (p.candidate == 0 && above.cls == BlockClass::Alias && above.address == p.low)
+                    if (p.candidate == 0 && above.cls == BlockClass::Alias &&
+                        above.address == p.low)
                         ++mirrored;
                 }
             }
@@ -398,18 +452,36 @@ private:
             if (failed[0] != 0)
                 throw RunEnd{ProbeVerdict::Unstable,
                              "blocks alias one another, but at no fixed period"};
-            std::uint64_t best = passed[0] != 0 ? m : 0;
-            for (std::size_t c = 1; c < candidates.size(); ++c) {
-                if (passed[c] != 0 && failed[c] == 0 && (best == 0 || candidates[c] < best))
-                    best = candidates[c];
+            // For each prime, the candidates run m / p, m / p^2, ...: the share of p is taken
+            // off as far as every candidate up to it held. m is the period only when a pair
+            // shows it and, for every prime, a pair at m / p read its own block: a candidate
+            // that no pair could show either way leaves the round open, never m accepted.
+            std::uint64_t best = m;
+            bool shown = passed[0] != 0;
+            for (std::size_t c = 1; c < candidates.size();) {
+                const std::uint64_t p = primeOf[c];
+                std::uint64_t holds = m;
+                for (; c < candidates.size() && primeOf[c] == p; ++c) {
+                    if (passed[c] != 0 && failed[c] != 0)
+                        throw RunEnd{ProbeVerdict::Unstable,
+                                     "sectors alias one another, but at no fixed period"};
+                    if (passed[c] == 0) {
+                        if (failed[c] == 0)
+                            shown = false;
+                        break;
+                    }
+                    holds = candidates[c];
+                }
+                while (c < candidates.size() && primeOf[c] == p)
+                    ++c;
+                best = best / (m / holds);
             }
-            if (best == m) {
+            if (shown && best == m) {
                 modulus_ = m;
-                result_.modulusBytes = m * kBlock;
+                result_.modulusBytes = m * unit_;
                 return;
             }
-            if (best != 0)
-                m = best;
+            m = best;
         }
         throw RunEnd{ProbeVerdict::Unstable, "the period of the aliases could not be confirmed"};
     }
@@ -417,13 +489,13 @@ private:
     // True when the run at the top of the drive, shorter than the period, lands on the storage
     // of block a.
     bool InTopFlushSlots(std::uint64_t a, std::uint64_t period) const {
-        if (flushBlocks_ >= period)
+        if (flushUnits_ >= period)
             return false;
         const std::uint64_t from = flushStart_ % period;
-        return (a % period + period - from) % period < flushBlocks_;
+        return (a % period + period - from) % period < flushUnits_;
     }
 
-    std::uint64_t Domain() const { return modulus_ ? *modulus_ : blocks_; }
+    std::uint64_t Domain() const { return modulus_ ? *modulus_ : units_; }
 
     // The first lost block of the domain, or the domain's end.
     std::uint64_t FirstLost() const {
@@ -452,7 +524,8 @@ private:
         const std::uint64_t k = std::min<std::uint64_t>(kSearchProbes, gap - 1);
         std::vector<std::uint64_t> probes;
         for (std::uint64_t i = 1; i <= k; ++i)
-            probes.push_back(static_cast<std::uint64_t>(lo + static_cast<std::int64_t>(gap * i / (k + 1))));
+            probes.push_back(
+                static_cast<std::uint64_t>(lo + static_cast<std::int64_t>(gap * i / (k + 1))));
         probes.erase(std::unique(probes.begin(), probes.end()), probes.end());
         if (OnlyIoErrors()) {
             // Failing reads need no writes to be found: the final check writes.
@@ -481,7 +554,7 @@ private:
         const bool wraps = modulus_ && hi == *modulus_;
         const std::uint64_t period = modulus_.value_or(0);
         // Where the flush goes, so that no check block lies in it.
-        std::uint64_t flushFrom = flushStart_, flushLength = flushBlocks_;
+        std::uint64_t flushFrom = flushStart_, flushLength = flushUnits_;
         bool flushBelow = false;
         const auto lostHi = bad_.find(hi);
         const bool lostRun = !wraps && lostHi != bad_.end() &&
@@ -489,31 +562,47 @@ private:
         if (!wraps && !lostRun && !modulus_ && lo > 0) {
             // Failing blocks above: the flush goes below the boundary.
             const std::uint64_t top = static_cast<std::uint64_t>(lo);
-            flushLength = std::min(flushBlocks_, top / 2);
+            flushLength = std::min(flushUnits_, top / 2);
             flushFrom = top - flushLength;
             flushBelow = flushLength != 0;
         }
+        // A wrap's flush starts at sector 1, its canary's storage overwritten by sector 1 one
+        // period on: its run then misses the storage of sector 0 and of the period's last
+        // sector, whose holding is the claim (a chain that loses the end of its period reads
+        // lost there), unless the run is a whole period long.
+        // When the period's last sector has no other address on the drive, only a read of its
+        // own can show it holds, and a cache of lost writes could answer that read: the run
+        // then ends right below it, over the sectors a chain would lose with it.
+        const bool wrapFromOne = wraps && 2 * period - 1 < units_;
+        const bool wrapBelowTop = wraps && !wrapFromOne && period > 2;
+        const std::uint64_t belowTopLength = wrapBelowTop ? std::min(flushUnits_, period - 2) : 0;
         auto inFlush = [&](std::uint64_t a) {
             if (lostRun)
                 return false;
+            if (wrapFromOne)
+                return (a % period + period - 1) % period < flushUnits_;
+            if (wrapBelowTop)
+                return a % period + 1 + belowTopLength >= period && a % period + 1 < period;
             if (wraps)
                 return InTopFlushSlots(a, period);
             return flushBelow && a >= flushFrom && a < flushFrom + flushLength;
         };
         const std::uint64_t below = wraps ? period : static_cast<std::uint64_t>(lo + 1);
         std::set<std::uint64_t> lows;
-        for (std::uint64_t n = 0, tries = 0; n < kCheckRandoms && tries < 8 * kCheckRandoms && below > 1; ++tries) {
+        for (std::uint64_t n = 0, tries = 0;
+             n < kCheckRandoms && tries < 8 * kCheckRandoms && below > 1; ++tries) {
             const std::uint64_t x = Secret(kCheckPosition, checkCounter_++) % below;
             if (!inFlush(x) && lows.insert(x).second)
                 ++n;
         }
         if (lo >= 0)
             lows.insert(static_cast<std::uint64_t>(lo));
-        std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs; // low, then the block one period on
+        std::vector<std::pair<std::uint64_t, std::uint64_t>>
+            pairs; // low, then the block one period on
         if (wraps) {
             lows.erase(0);
             pairs.push_back({0, period});
-            if (2 * period - 1 < blocks_)
+            if (2 * period - 1 < units_)
                 pairs.push_back({period - 1, 2 * period - 1});
         }
         for (std::uint64_t a : lows)
@@ -529,14 +618,25 @@ private:
             FlushAbove(hi, Domain());
         else if (flushBelow)
             FlushRun(flushFrom, flushLength, std::nullopt);
+        else if (wrapFromOne)
+            FlushRun(1, flushUnits_, period);
+        else if (wrapBelowTop)
+            FlushRun(period - 1 - belowTopLength, belowTopLength, period);
         else
-            FlushRun(flushStart_, flushBlocks_, modulus_);
+            FlushRun(flushStart_, flushUnits_, modulus_);
 
         Check outcome = Check::Holds;
         for (std::uint64_t a : lows) {
+            if (Overwritten(a) && a != static_cast<std::uint64_t>(lo))
+                continue;
+            if (Overwritten(a) && outcome == Check::Holds) {
+                // The last good sector itself was flushed over: nothing shows it holds.
+                outcome = Check::Unstable;
+                why = "the flush of the final check ran over its boundary";
+            }
             const Reading r = ReadAndNote(a);
-            const bool fits = r.cls == BlockClass::Good ||
-                              (wraps && r.cls == BlockClass::Alias && r.address % period == a % period);
+            const bool fits = r.cls == BlockClass::Good || (wraps && r.cls == BlockClass::Alias &&
+                                                            r.address % period == a % period);
             if (!fits && outcome == Check::Holds) {
                 outcome = Lost(r.cls) ? Check::Moved : Check::Unstable;
                 why = "block " + std::to_string(a) + " below the boundary read " +
@@ -545,7 +645,8 @@ private:
         }
         for (const auto& [low, high] : pairs) {
             const Reading r = ReadAndNote(low);
-            const bool fits = r.cls == BlockClass::Alias && r.address != low && r.address % period == low % period;
+            const bool fits = r.cls == BlockClass::Alias && r.address != low &&
+                              r.address % period == low % period;
             if (!fits && outcome == Check::Holds) {
                 outcome = Lost(r.cls) ? Check::Moved : Check::Unstable;
                 why = "block " + std::to_string(low) + " did not share its storage with block " +
@@ -572,7 +673,7 @@ private:
         if (above == good_.end())
             return false;
         const std::uint64_t z = *above;
-        const Flush f = FlushRun(z, std::min(flushBlocks_, blocks_ - z), std::nullopt);
+        const Flush f = FlushRun(z, std::min(flushUnits_, units_ - z), std::nullopt);
         for (std::uint64_t x = 0; x < hi; x += std::max<std::uint64_t>(1, f.length))
             ReadAndNote(x);
         EndRound();
@@ -593,55 +694,10 @@ private:
         return true;
     }
 
-    // Every block holds: the drive is genuine over its whole size once the sectors past its
-    // last whole block hold too.
+    // Every sector holds: the drive is genuine over its whole size.
     void ConcludeWhole() {
-        result_.realBytes = blocks_ * kBlock;
-        switch (CheckTail()) {
-        case BlockClass::Good:
-            result_.verdict = ProbeVerdict::Genuine;
-            result_.realBytes = result_.driveBytes / result_.sectorSize * result_.sectorSize;
-            break;
-        case BlockClass::IoError:
-            result_.verdict = ProbeVerdict::IoErrors;
-            break;
-        default:
-            result_.verdict = ProbeVerdict::Limbo;
-            break;
-        }
-    }
-
-    // The whole sectors past the last whole block: written as the start of the block that would
-    // follow it, flushed out of any cache, and read back byte for byte (the tag of a cut block
-    // cannot be checked). Good when there are none.
-    BlockClass CheckTail() {
-        const std::uint64_t whole = result_.driveBytes / result_.sectorSize * result_.sectorSize;
-        const auto tail = static_cast<std::uint32_t>(whole - blocks_ * kBlock);
-        if (tail == 0)
-            return BlockClass::Good;
-        std::vector<std::uint8_t> expected(kBlock);
-        SealProbeBlock(secret_, blocks_, ++sequence_, expected.data());
-        std::copy(expected.begin(), expected.end(), buffer_.data());
-        CheckStop();
-        bool ok = volume_.Seek(blocks_ * kBlock);
-        if (ok) {
-            const os::IoResult r = volume_.Write(buffer_.data(), tail);
-            ok = r.ok && r.bytes == tail;
-        }
-        if (!ok)
-            return BlockClass::IoError;
-        FlushRun(flushStart_, flushBlocks_, std::nullopt);
-        CheckStop();
-        ok = volume_.Seek(blocks_ * kBlock);
-        if (ok) {
-            const os::IoResult r = volume_.Read(buffer_.data(), tail);
-            ok = r.ok && r.bytes == tail;
-        }
-        if (!ok)
-            return BlockClass::IoError;
-        return std::equal(expected.begin(), expected.begin() + tail, buffer_.data())
-                   ? BlockClass::Good
-                   : BlockClass::Foreign;
+        result_.realBytes = units_ * unit_;
+        result_.verdict = ProbeVerdict::Genuine;
     }
 
     void Conclude() {
@@ -671,13 +727,15 @@ private:
             if (outcome == Check::Unstable)
                 throw RunEnd{ProbeVerdict::Unstable, why};
             if (outcome == Check::Holds) {
-                result_.realBytes = hi * kBlock;
+                result_.realBytes = hi * unit_;
                 if (modulus_)
-                    result_.verdict = hi == *modulus_ ? ProbeVerdict::WrapAround : ProbeVerdict::Chain;
+                    result_.verdict =
+                        hi == *modulus_ ? ProbeVerdict::WrapAround : ProbeVerdict::Chain;
                 else if (bad_.at(hi) == BlockClass::IoError)
                     result_.verdict = ProbeVerdict::IoErrors;
                 else
-                    result_.verdict = StoresPastLoss(hi) ? ProbeVerdict::Chain : ProbeVerdict::Limbo;
+                    result_.verdict =
+                        StoresPastLoss(hi) ? ProbeVerdict::Chain : ProbeVerdict::Limbo;
                 return;
             }
         }
@@ -687,9 +745,12 @@ private:
     os::IRawVolume& volume_;
     const ProbeOptions& options_;
     const ProbeSecret secret_;
-    const std::uint64_t blocks_;
+    // The unit of every address: one logical sector.
+    const std::uint64_t unit_;
+    const std::uint64_t units_;
+    const std::uint64_t transferUnits_;
     os::AlignedBuffer buffer_;
-    std::uint64_t flushBlocks_ = 0;
+    std::uint64_t flushUnits_ = 0;
     std::uint64_t flushStart_ = 0;
     ProbeResult result_;
 
@@ -706,6 +767,10 @@ private:
     std::uint64_t pairCounter_ = 0;
     std::uint64_t checkCounter_ = 0;
     bool roundFailed_ = false;
+    // The addresses the last flush wrote.
+    std::uint64_t runFrom_ = 0;
+    std::uint64_t runEnd_ = 0;
+    std::optional<std::uint64_t> runPartner_;
     // The drive drops writes past its real size and reads there what lies below.
     bool mirrors_ = false;
 };
@@ -724,7 +789,7 @@ ProbeResult RunProbe(os::IRawVolume& volume, std::uint64_t driveBytes, std::uint
                          " bytes: the probe needs a sector size that divides 4096";
         return refused;
     }
-    if (driveBytes / kBlock < kMinBlocks) {
+    if (driveBytes < kMinBytes) {
         refused.detail = "the drive is smaller than 256 KiB";
         return refused;
     }

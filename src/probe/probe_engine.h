@@ -10,7 +10,9 @@
 
 namespace corvane::probe {
 
-inline constexpr std::uint64_t kDefaultCacheLimitBytes = 128ULL << 20;
+// 1 GiB: fakes put write caches of a few hundred MiB in front of the storage they lose, and a
+// cache the flush does not empty hides the loss; a drive that loses its top costs no more.
+inline constexpr std::uint64_t kDefaultCacheLimitBytes = 1ULL << 30;
 
 // Where a run stands, after each of its rounds.
 struct ProbeProgress {
@@ -32,9 +34,8 @@ struct ProbeOptions {
 };
 
 // Finds the real size of the drive behind volume (driveBytes as it reports them, sectors of
-// sectorSize bytes, which must divide 4096; a genuine drive's sectors past its last whole
-// block are checked too) by writing and reading probe blocks. Destroys the
-// data on the drive.
+// sectorSize bytes, which must divide 4096), exact to the sector, by writing and reading probe
+// sectors, each stamped with its own address. Destroys the data on the drive.
 ProbeResult RunProbe(os::IRawVolume& volume, std::uint64_t driveBytes, std::uint32_t sectorSize,
                      const ProbeOptions& options);
 

@@ -24,8 +24,8 @@ struct ProbeResult {
     ProbeVerdict verdict = ProbeVerdict::Refused;
     std::uint64_t driveBytes = 0;
     std::uint32_t sectorSize = 0;
-    // The bytes that really hold their data, from the start of the drive (a whole number of
-    // probe blocks); for a genuine drive, the whole drive in whole sectors.
+    // The bytes that really hold their data, from the start of the drive: a whole number of
+    // sectors, exact to the sector; for a genuine drive, the whole drive in whole sectors.
     std::uint64_t realBytes = 0;
     // The period the addresses repeat with, for a wrap-around or chain.
     std::optional<std::uint64_t> modulusBytes;
@@ -33,6 +33,10 @@ struct ProbeResult {
     std::optional<std::uint64_t> cacheBytes;
     // The largest write cache the flushes were long enough to empty.
     std::uint64_t cacheLimitBytes = 0;
+    // The bytes moved, exactly, and the same in 4 KiB blocks (rounded up), the unit the
+    // reports count in; the probe itself moves whole sectors.
+    std::uint64_t bytesWritten = 0;
+    std::uint64_t bytesRead = 0;
     std::uint64_t blocksWritten = 0;
     std::uint64_t blocksRead = 0;
     std::uint32_t rounds = 0;

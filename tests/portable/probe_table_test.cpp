@@ -1,5 +1,5 @@
-// The probe on simulated drives of every kind: the real size to the 4 KiB block, or genuine,
-// and never a wrong size.
+// The probe on simulated drives of every kind: the real size to the sector, or genuine, and
+// never a wrong size.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -39,14 +39,21 @@ struct Case {
     // Reads of these bytes on fail (first byte, and to the end of the drive).
     std::optional<std::uint64_t> readErrorsFrom = std::nullopt;
     ProbeVerdict verdict = ProbeVerdict::Genuine;
-    // The size to find: a whole number of 4 KiB blocks.
+    // The size to find, exact to the sector.
     std::uint64_t expectReal = 0;
     std::optional<std::uint64_t> expectModulus = std::nullopt;
-    std::uint64_t cacheLimit = kDefaultCacheLimitBytes;
+    // The cache limit the probe runs with; none: twice the drive's cache and at least 64 MiB,
+    // which keeps the table quick (a flush of 1 GiB takes seconds). The cases that show the
+    // default at work say so with AtDefaults.
+    std::optional<std::uint64_t> cacheLimit = std::nullopt;
 };
 
-std::uint64_t Blocks(std::uint64_t bytes) {
-    return bytes / 4096 * 4096;
+std::uint64_t Sectors(std::uint64_t bytes, std::uint32_t sector) {
+    return bytes / sector * sector;
+}
+
+std::uint64_t LimitFor(const Case& c) {
+    return c.cacheLimit.value_or(std::max<std::uint64_t>(64 * MiB, 2 * c.cacheBytes));
 }
 
 SimDriveConfig Drive(const Case& c) {
@@ -65,8 +72,8 @@ SimDriveConfig Drive(const Case& c) {
     return d;
 }
 
-Case Genuine(const char* name, std::uint64_t size, std::uint32_t sector,
-             std::uint64_t cache = 0, CachePolicy policy = CachePolicy::Fifo) {
+Case Genuine(const char* name, std::uint64_t size, std::uint32_t sector, std::uint64_t cache = 0,
+             CachePolicy policy = CachePolicy::Fifo) {
     Case c{name, size, sector};
     c.cacheBytes = cache;
     c.policy = policy;
@@ -78,17 +85,16 @@ Case Genuine(const char* name, std::uint64_t size, std::uint32_t sector,
 Case Fake(const char* name, std::uint64_t size, std::uint32_t sector, std::uint64_t real,
           Beyond beyond) {
     Case c{name, size, sector, real, beyond};
-    c.expectReal = Blocks(real);
-    c.verdict = beyond == Beyond::Wrap    ? ProbeVerdict::WrapAround
-                : beyond == Beyond::Error ? ProbeVerdict::IoErrors
-                                          : ProbeVerdict::Limbo;
+    c.expectReal = Sectors(real, sector);
+    c.verdict = beyond == Beyond::Wrap                                   ? ProbeVerdict::WrapAround
+                : beyond == Beyond::Error || beyond == Beyond::ReadError ? ProbeVerdict::IoErrors
+                                                                         : ProbeVerdict::Limbo;
     if (beyond == Beyond::Wrap)
         c.expectModulus = real;
     return c;
 }
 
-Case Cached(Case c, std::uint64_t bytes, CachePolicy policy,
-            CacheScope scope = CacheScope::All) {
+Case Cached(Case c, std::uint64_t bytes, CachePolicy policy, CacheScope scope = CacheScope::All) {
     c.cacheBytes = bytes;
     c.policy = policy;
     c.scope = scope;
@@ -114,6 +120,11 @@ Case ReadErrors(const char* name, std::uint64_t size, std::uint32_t sector, std:
 
 Case Limited(Case c, std::uint64_t limit) {
     c.cacheLimit = limit;
+    return c;
+}
+
+Case AtDefaults(Case c) {
+    c.cacheLimit = kDefaultCacheLimitBytes;
     return c;
 }
 
@@ -144,8 +155,8 @@ const std::vector<Case>& Table() {
         Cached(Fake("limbo 2 GiB behind a 100 MiB cache of lost writes", 8 * GB, 512, 2 * GiB,
                     Beyond::Drop),
                100 * MiB, CachePolicy::Fifo, CacheScope::Lost),
-        Cached(Fake("limbo 7 GiB behind a 128 MiB LRU cache of lost writes", 16 * GB, 4096,
-                    7 * GiB, Beyond::Drop),
+        Cached(Fake("limbo 7 GiB behind a 128 MiB LRU cache of lost writes", 16 * GB, 4096, 7 * GiB,
+                    Beyond::Drop),
                128 * MiB, CachePolicy::Lru, CacheScope::Lost),
         Fake("wrap at 8 GiB of 16 GB", 16 * GB, 512, 8 * GiB, Beyond::Wrap),
         Fake("wrap at 1 GiB of 32 GB", 32 * GB, 512, 1 * GiB, Beyond::Wrap),
@@ -181,7 +192,67 @@ const std::vector<Case>& Table() {
                             3 * GiB, Beyond::Drop),
                        300 * MiB, CachePolicy::Fifo),
                 512 * MiB),
-        Limited(Genuine("genuine 16 GB, limit 1 GiB", 16 * GB, 512), 1 * GiB),
+        AtDefaults(Genuine("genuine 16 GB at the defaults", 16 * GB, 512)),
+        Limited(Genuine("genuine 16 GB, limit 128 MiB", 16 * GB, 512), 128 * MiB),
+
+        // Sizes and periods of whole sectors that are no whole number of 4 KiB blocks.
+        AtDefaults(
+            Fake("wrap at 60,000,000,000 bytes of 2 TB", 2 * TB, 512, 60 * GB, Beyond::Wrap)),
+        Fake("wrap at 3,000,000,000 bytes of 32 GB", 32 * GB, 512, 3 * GB, Beyond::Wrap),
+        Fake("wrap at 6,000,000,000 bytes of 16 GB", 16 * GB, 512, 6 * GB, Beyond::Wrap),
+        Fake("wrap at 12,345,678,848 bytes of 64 GB", 64 * GB, 512, 12'345'678'848ULL,
+             Beyond::Wrap),
+        Fake("wrap at an odd sector of 2 TB", 2 * TB, 512, 1'000'000'001ULL * 512, Beyond::Wrap),
+        Fake("wrap at 33,555,968 bytes of 64 MiB", 64 * MiB, 512, 32 * MiB + 3 * 512, Beyond::Wrap),
+        Fake("wrap at one sector past 8 MiB of 48 MiB", 48 * MiB, 512, 8 * MiB + 512, Beyond::Wrap),
+        Fake("wrap at 1,000,001 sectors of 4 KiB of 16 GB", 16 * GB, 4096, 1'000'001ULL * 4096,
+             Beyond::Wrap),
+        Fake("limbo storing 10,000,000,000 bytes of 16 GB", 16 * GB, 512, 10 * GB, Beyond::Drop),
+        Fake("stale past an odd sector of 8 GB", 8 * GB, 512, 5'555'555ULL * 512, Beyond::Stale),
+        Fake("I/O errors past 1,000,000,000 bytes of 16 GB", 16 * GB, 512, 1 * GB, Beyond::Error),
+        Fake("I/O errors past an odd sector of 4 TB", 4 * TB, 512, 777'777'777ULL * 512,
+             Beyond::Error),
+        ReadErrors("read errors past 1,000,000,000 bytes of 16 GB", 16 * GB, 512, 1 * GB),
+        ReadErrors("read errors past an odd sector of 16 GB", 16 * GB, 512, 12'345'679ULL * 512),
+        Fake("read errors for the lost writes past an odd sector", 16 * GB, 512,
+             20'000'003ULL * 512, Beyond::ReadError),
+        Chain("chain: 1,500,000,256 bytes of every 2,000,000,512", 16 * GB, 512, 1'500'000'256ULL,
+              2'000'000'512ULL),
+        Genuine("genuine of 1,000,001 sectors (no whole cylinder)", 1'000'001ULL * 512, 512),
+        Genuine("genuine 16,000,000,512 bytes, 64 MiB LRU cache", 16 * GB + 512, 512, 64 * MiB,
+                CachePolicy::Lru),
+
+        // Caches of every policy, up to 256 MiB, in front of limbo and wrap fakes.
+        AtDefaults(Cached(Fake("limbo 4 GiB of 32 GB behind a 256 MiB cache of lost writes",
+                               32 * GB, 512, 4 * GiB, Beyond::Drop),
+                          256 * MiB, CachePolicy::Fifo, CacheScope::Lost)),
+        AtDefaults(Cached(Fake("wrap at 1 GiB of 16 GB behind a 256 MiB LRU cache", 16 * GB, 512,
+                               1 * GiB, Beyond::Wrap),
+                          256 * MiB, CachePolicy::Lru)),
+        Cached(Fake("limbo 3,000,000,000 bytes behind a 256 MiB FIFO cache", 16 * GB, 512, 3 * GB,
+                    Beyond::Drop),
+               256 * MiB, CachePolicy::Fifo),
+        Cached(Fake("limbo at an odd sector behind a 200 MiB LRU cache", 16 * GB, 512,
+                    5'000'000'001ULL / 512 * 512, Beyond::Drop),
+               200 * MiB, CachePolicy::Lru),
+        Cached(Fake("limbo 6,000,000,000 bytes behind a 256 MiB direct-mapped cache", 16 * GB, 512,
+                    6 * GB, Beyond::Drop),
+               256 * MiB, CachePolicy::Direct),
+        Cached(Fake("limbo 2 GiB behind a 96 MiB direct-mapped cache of lost writes", 8 * GB, 512,
+                    2 * GiB, Beyond::Drop),
+               96 * MiB, CachePolicy::Direct, CacheScope::Lost),
+        Cached(Fake("limbo 1,000,000,000 bytes behind a 256 MiB LRU cache of lost writes", 8 * GB,
+                    4096, 1 * GB, Beyond::Drop),
+               256 * MiB, CachePolicy::Lru, CacheScope::Lost),
+        Cached(Fake("wrap at 3,000,000,000 bytes behind a 256 MiB FIFO cache", 32 * GB, 512, 3 * GB,
+                    Beyond::Wrap),
+               256 * MiB, CachePolicy::Fifo),
+        Cached(Fake("wrap at 6,000,000,000 bytes behind a 200 MiB direct-mapped cache", 16 * GB,
+                    512, 6 * GB, Beyond::Wrap),
+               200 * MiB, CachePolicy::Direct),
+        Cached(Fake("wrap at an odd sector behind a 128 MiB LRU cache", 8 * GB, 4096,
+                    300'001ULL * 4096, Beyond::Wrap),
+               128 * MiB, CachePolicy::Lru),
     };
     return cases;
 }
@@ -194,11 +265,10 @@ TEST_P(ProbeTable, FindsTheRealSize) {
     auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
     ASSERT_TRUE(volume);
     ProbeOptions options;
-    options.cacheLimitBytes = c.cacheLimit;
+    options.cacheLimitBytes = LimitFor(c);
     const ProbeResult r = RunProbe(*volume, c.size, c.sector, options);
     std::printf("  %-62s %-11s real %15llu  written %6llu  read %6llu  rounds %2u  %.2f s\n",
-                c.name, ProbeVerdictName(r.verdict),
-                static_cast<unsigned long long>(r.realBytes),
+                c.name, ProbeVerdictName(r.verdict), static_cast<unsigned long long>(r.realBytes),
                 static_cast<unsigned long long>(r.blocksWritten),
                 static_cast<unsigned long long>(r.blocksRead), r.rounds, r.seconds);
     EXPECT_EQ(r.verdict, c.verdict) << r.detail;
@@ -280,8 +350,7 @@ TEST(ProbeRun, SizedByTheDeviceLengthToTheLastSector) {
         const std::uint64_t bytes = GetDriveBytes(bay, "E:", sector);
         ASSERT_EQ(bytes, kSize) << c.name;
         ASSERT_EQ(sector.load(), 512u);
-        auto volume =
-            bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
+        auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
         ASSERT_TRUE(volume);
         const ProbeResult r = RunProbe(*volume, bytes, 512, ProbeOptions{});
         EXPECT_EQ(r.verdict, c.verdict) << c.name << ": " << r.detail;

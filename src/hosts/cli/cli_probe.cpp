@@ -117,11 +117,12 @@ std::string ProbeReportText(const std::string& drive, const probe::ProbeResult& 
                                                 : std::string("none seen")) +
             "\n";
     text += "Cache limit assumed: " + ByteCountText(r.cacheLimitBytes) + "\n";
-    const double mib = static_cast<double>(probe::kProbeBlockBytes) / (1 << 20);
+    // The probe moves whole sectors; the counts are in 4 KiB blocks (rounded up), the MiB exact.
+    const double mib = 1.0 / (1 << 20);
     text += FormattedText("Blocks of 4 KiB written: %" PRIu64 " (%.2f MiB), read: %" PRIu64
                           " (%.2f MiB), in ",
-                          r.blocksWritten, static_cast<double>(r.blocksWritten) * mib, r.blocksRead,
-                          static_cast<double>(r.blocksRead) * mib) +
+                          r.blocksWritten, static_cast<double>(r.bytesWritten) * mib, r.blocksRead,
+                          static_cast<double>(r.bytesRead) * mib) +
             CountText(r.rounds, "round") + "\n";
     text += FormattedText("Time: %.2f s", r.seconds);
     return text;

@@ -294,7 +294,7 @@ void AddTestCommand(CLI::App& cli, CliCommand& command) {
                                                    "(such as 128MiB or 1GiB)");
                 command.cacheLimitBytes = *bytes;
             },
-            "with --probe: the largest write cache the probe empties (default 128MiB)")
+            "with --probe: the largest write cache the probe empties (default 1GiB)")
         ->needs("--probe");
     test->get_option("--probe")->excludes("--full");
     test->add_flag("--deep", command.deep,
