@@ -393,8 +393,14 @@ private:
                     const bool hit = flushLow
                                          ? (x % m >= mainRoom && x % m < mainRoom + flushUnits_)
                                          : tries < 32 && InTopFlushSlots(x, m);
-                    if (hit || !used.insert(x % m).second)
+                    // No two pairs share a sector's storage: a later pair's write would stand
+                    // for an earlier pair's, which then reads its own sector (or the other's).
+                    // (A pair of m itself shares one storage, as it should.)
+                    const std::uint64_t up = (x + period) % m;
+                    if (hit || used.count(x % m) != 0 || used.count(up) != 0)
                         continue;
+                    used.insert(x % m);
+                    used.insert(up);
                     pairs.push_back({c, x});
                     ++k;
                 }
