@@ -18,6 +18,9 @@ constexpr std::uint64_t kTopUnits = 8;
 constexpr std::uint64_t kGridCells = 64;
 constexpr std::uint64_t kRandomProbes = 16;
 constexpr std::uint64_t kSearchProbes = 24;
+// Behind a cache every round costs a flush of a few cache sizes, against a sector for each
+// probe: a round then takes up to this many probes, one for each 64 sectors of the cache.
+constexpr std::uint64_t kMostSearchProbes = 1024;
 constexpr std::uint64_t kCheckRandoms = 16;
 // The largest transfer: 64 KiB is what every USB bridge takes whole; 256 KiB is fine on all.
 constexpr std::uint64_t kTransferBytes = 256 * 1024;
@@ -527,7 +530,10 @@ private:
 
     void SearchRound(std::int64_t lo, std::uint64_t hi) {
         const std::uint64_t gap = static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) - lo);
-        const std::uint64_t k = std::min<std::uint64_t>(kSearchProbes, gap - 1);
+        const std::uint64_t cacheUnits = result_.cacheBytes.value_or(0) / unit_;
+        const std::uint64_t perRound =
+            std::clamp<std::uint64_t>(cacheUnits / 64, kSearchProbes, kMostSearchProbes);
+        const std::uint64_t k = std::min<std::uint64_t>(perRound, gap - 1);
         std::vector<std::uint64_t> probes;
         for (std::uint64_t i = 1; i <= k; ++i)
             probes.push_back(

@@ -68,5 +68,33 @@ TEST(ProbeKeyed, SecretsAreFreshAndBlocksOpenOnlyUnderTheirOwn) {
     EXPECT_FALSE(OpenProbeBlock(a, block.data()).has_value());
 }
 
+// Every sector proves by itself which sector of this run it holds: a sector opens at its own
+// size only, under its own run's keys, not as a block, and a block's first sector does not open
+// as a sector, so a drive that moves sectors within a block cannot pass one for another.
+TEST(ProbeKeyed, SectorsOpenAloneAndNeverAsBlocks) {
+    ProbeSecret a, b;
+    ASSERT_TRUE(NewProbeSecret(a));
+    ASSERT_TRUE(NewProbeSecret(b));
+    for (std::uint32_t bytes : {512u, 1024u, 4096u}) {
+        SCOPED_TRACE(bytes);
+        std::vector<std::uint8_t> sector(bytes);
+        SealProbeSector(a, 987654321, 3, sector.data(), bytes);
+        const std::optional<OpenedBlock> opened = OpenProbeSector(a, sector.data(), bytes);
+        ASSERT_TRUE(opened.has_value());
+        EXPECT_EQ(opened->address, 987654321u);
+        EXPECT_EQ(opened->sequence, 3u);
+        EXPECT_FALSE(OpenProbeSector(b, sector.data(), bytes).has_value());
+        if (bytes == kProbeBlockBytes) {
+            EXPECT_FALSE(OpenProbeBlock(a, sector.data()).has_value());
+        }
+        sector[bytes / 2] ^= 0x80;
+        EXPECT_FALSE(OpenProbeSector(a, sector.data(), bytes).has_value());
+    }
+    std::vector<std::uint8_t> block(kProbeBlockBytes);
+    SealProbeBlock(a, 8, 1, block.data());
+    EXPECT_FALSE(OpenProbeSector(a, block.data(), 512).has_value());
+    EXPECT_FALSE(OpenProbeSector(a, block.data(), kProbeBlockBytes).has_value());
+}
+
 } // namespace
 } // namespace corvane::probe

@@ -46,6 +46,9 @@ struct Case {
     // which keeps the table quick (a flush of 1 GiB takes seconds). The cases that show the
     // default at work say so with AtDefaults.
     std::optional<std::uint64_t> cacheLimit = std::nullopt;
+    // The bytes the probe may write, where a case pins its cost.
+    std::uint64_t leastWritten = 0;
+    std::uint64_t mostWritten = ~0ULL;
 };
 
 std::uint64_t Sectors(std::uint64_t bytes, std::uint32_t sector) {
@@ -123,6 +126,12 @@ Case Limited(Case c, std::uint64_t limit) {
     return c;
 }
 
+Case Costing(Case c, std::uint64_t least, std::uint64_t most) {
+    c.leastWritten = least;
+    c.mostWritten = most;
+    return c;
+}
+
 Case AtDefaults(Case c) {
     c.cacheLimit = kDefaultCacheLimitBytes;
     return c;
@@ -192,8 +201,19 @@ const std::vector<Case>& Table() {
                             3 * GiB, Beyond::Drop),
                        300 * MiB, CachePolicy::Fifo),
                 512 * MiB),
-        AtDefaults(Genuine("genuine 16 GB at the defaults", 16 * GB, 512)),
-        Limited(Genuine("genuine 16 GB, limit 128 MiB", 16 * GB, 512), 128 * MiB),
+        // What the probe costs: a genuine drive the flush of the limit and a few hundred
+        // probe sectors; a fake that loses its top, without a cache, about 1 MiB (its probes:
+        // a few hundred sectors).
+        Costing(AtDefaults(Genuine("genuine 16 GB at the defaults", 16 * GB, 512)), 1 * GiB,
+                1 * GiB + 1 * MiB),
+        Costing(Limited(Genuine("genuine 16 GB, limit 128 MiB", 16 * GB, 512), 128 * MiB),
+                128 * MiB, 129 * MiB),
+        Costing(AtDefaults(Fake("limbo 8 GiB of 16 GB at the defaults", 16 * GB, 512, 8 * GiB,
+                                Beyond::Drop)),
+                0, 1 * MiB),
+        Costing(AtDefaults(Fake("stale past 3 GiB of 16 GB at the defaults, 4096-byte sectors",
+                                16 * GB, 4096, 3 * GiB, Beyond::Stale)),
+                0, 2 * MiB),
 
         // Sizes and periods of whole sectors that are no whole number of 4 KiB blocks.
         AtDefaults(
@@ -229,12 +249,12 @@ const std::vector<Case>& Table() {
         AtDefaults(Cached(Fake("wrap at 1 GiB of 16 GB behind a 256 MiB LRU cache", 16 * GB, 512,
                                1 * GiB, Beyond::Wrap),
                           256 * MiB, CachePolicy::Lru)),
-        Cached(Fake("limbo 3,000,000,000 bytes behind a 256 MiB FIFO cache", 16 * GB, 512, 3 * GB,
+        Cached(Fake("limbo 3,000,000,000 bytes behind a 128 MiB FIFO cache", 16 * GB, 512, 3 * GB,
                     Beyond::Drop),
-               256 * MiB, CachePolicy::Fifo),
-        Cached(Fake("limbo at an odd sector behind a 200 MiB LRU cache", 16 * GB, 512,
-                    5'000'000'001ULL / 512 * 512, Beyond::Drop),
-               200 * MiB, CachePolicy::Lru),
+               128 * MiB, CachePolicy::Fifo),
+        Cached(Fake("limbo at an odd sector behind a 96 MiB LRU cache", 16 * GB, 512,
+                    9'765'621ULL * 512, Beyond::Drop),
+               96 * MiB, CachePolicy::Lru),
         Cached(Fake("limbo 6,000,000,000 bytes behind a 256 MiB direct-mapped cache", 16 * GB, 512,
                     6 * GB, Beyond::Drop),
                256 * MiB, CachePolicy::Direct),
@@ -267,10 +287,10 @@ TEST_P(ProbeTable, FindsTheRealSize) {
     ProbeOptions options;
     options.cacheLimitBytes = LimitFor(c);
     const ProbeResult r = RunProbe(*volume, c.size, c.sector, options);
-    std::printf("  %-62s %-11s real %15llu  written %6llu  read %6llu  rounds %2u  %.2f s\n",
+    std::printf("  %-62s %-11s real %15llu  written %11llu B  read %9llu B  rounds %2u  %.2f s\n",
                 c.name, ProbeVerdictName(r.verdict), static_cast<unsigned long long>(r.realBytes),
-                static_cast<unsigned long long>(r.blocksWritten),
-                static_cast<unsigned long long>(r.blocksRead), r.rounds, r.seconds);
+                static_cast<unsigned long long>(r.bytesWritten),
+                static_cast<unsigned long long>(r.bytesRead), r.rounds, r.seconds);
     EXPECT_EQ(r.verdict, c.verdict) << r.detail;
     if (!r.detail.empty())
         std::printf("    (%s)\n", r.detail.c_str());
@@ -280,6 +300,9 @@ TEST_P(ProbeTable, FindsTheRealSize) {
     } else {
         EXPECT_FALSE(r.modulusBytes);
     }
+    EXPECT_GE(r.bytesWritten, c.leastWritten);
+    EXPECT_LE(r.bytesWritten, c.mostWritten);
+    EXPECT_EQ(r.blocksWritten, (r.bytesWritten + 4095) / 4096);
     // A cache the probe could see behind lost writes is measured to the block.
     if (r.cacheBytes && c.cacheBytes != 0 && c.scope == CacheScope::All &&
         c.policy == CachePolicy::Fifo) {
