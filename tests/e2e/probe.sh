@@ -34,20 +34,24 @@ GiB=$((1 << 30)) MiB=$((1 << 20))
 # ("drive": the size the drive reports, the product of its geometry)
 cases=(
     "genuine-16GiB|512|--size 16GiB||genuine|drive"
-    "genuine-16GiB-limit-1GiB|512|--size 16GiB|--cache-limit 1GiB|genuine|drive"
+    "genuine-16GiB-limit-128MiB|512|--size 16GiB|--cache-limit 128MiB|genuine|drive"
     "genuine-16GiB-4096|4096|--size 16GiB||genuine|drive"
     "wrap-8GiB-of-16GB|512|--size 16GB --real 8GiB --beyond wrap||wrap-around|$((8 * GiB))"
     "wrap-1GiB-of-32GB|512|--size 32GB --real 1GiB --beyond wrap||wrap-around|$((1 * GiB))"
     "wrap-512MiB-of-16GB|512|--size 16GB --real 512MiB --beyond wrap||wrap-around|$((512 * MiB))"
     "wrap-at-8e9-bytes-of-16GB|512|--size 16GB --real 8000000000 --beyond wrap||wrap-around|8000000000"
+    "wrap-at-6e9-bytes-of-16GB|512|--size 16GB --real 6000000000 --beyond wrap||wrap-around|6000000000"
     "wrap-1000MiB-behind-64MiB-cache|512|--size 16GB --real 1000MiB --beyond wrap --cache 131072||wrap-around|$((1000 * MiB))"
     "chain-3GiB-of-every-4GiB|512|--size 16GB --real 3GiB --wrap 4GiB --beyond wrap||chain|$((3 * GiB))"
     "dropped-past-3GiB|512|--size 16GB --real 3GiB --beyond zeros||limbo|$((3 * GiB))"
     "stale-past-3GiB|512|--size 16GB --real 3GiB --beyond stale||limbo|$((3 * GiB))"
     "dropped-past-15.9GB|512|--size 16GB --real 15900000256 --beyond zeros||limbo|15900000256"
+    "dropped-past-10e9-bytes|512|--size 16GB --real 10000000000 --beyond zeros||limbo|10000000000"
     "dropped-behind-16MiB-direct-cache|4096|--size 16GB --real 5GiB --beyond zeros --cache 32768 --cache-policy direct||limbo|$((5 * GiB))"
+    "dropped-4GiB-of-32GB-behind-256MiB-cache-of-lost-writes|512|--size 32GB --real 4GiB --beyond zeros --cache 524288 --cache-scope lost||limbo|$((4 * GiB))"
     "dropped-behind-32MiB-cache-of-lost-writes|512|--size 16GB --real 2GiB --beyond zeros --cache 65536 --cache-scope lost||limbo|$((2 * GiB))"
     "errors-past-3GiB|512|--size 16GB --real 3GiB --beyond error||I/O errors|$((3 * GiB))"
+    "errors-past-1e9-bytes|512|--size 16GB --real 1000000000 --beyond error||I/O errors|1000000000"
     "read-errors-past-8GiB|512|--size 16GB --real 8GiB --beyond read-error||I/O errors|$((8 * GiB))"
 )
 
@@ -73,7 +77,7 @@ failures=0
 declare -A cell
 
 run_probe() {
-    local name=$1 sector=$2 args=$3 pargs=$4 want=$5 wantsize=$6 out rc verdict size w r t status
+    local name=$1 sector=$2 args=$3 pargs=$4 want=$5 wantsize=$6 out rc verdict size w r wm rm_ t status
     # shellcheck disable=SC2086
     attach "$sector" $args || { detach; failures=$((failures + 1)); cell[$name,p]="setup failed|-|-|-|-"; return; }
     # shellcheck disable=SC2086
@@ -85,6 +89,9 @@ run_probe() {
     [ "$wantsize" = drive ] && wantsize=$(sed -nE 's/^Drive size: ([0-9]+) bytes.*/\1/p' <<<"$out")
     w=$(sed -nE 's/^Blocks of 4 KiB written: ([0-9]+) .*/\1/p' <<<"$out")
     r=$(sed -nE 's/^Blocks of 4 KiB written: .*, read: ([0-9]+) .*/\1/p' <<<"$out")
+    # The probe moves whole sectors: its MiB are exact, its blocks rounded up.
+    wm=$(sed -nE 's/^Blocks of 4 KiB written: [0-9]+ \(([0-9.]+) MiB\).*/\1/p' <<<"$out")
+    rm_=$(sed -nE 's/^Blocks of 4 KiB written: .*, read: [0-9]+ \(([0-9.]+) MiB\).*/\1/p' <<<"$out")
     t=$(sed -nE 's/^Time: (.*)/\1/p' <<<"$out")
     status=PASS
     if [ "$verdict" != "$want" ] || [ "$size" != "$wantsize" ]; then
@@ -96,7 +103,7 @@ run_probe() {
         echo "e2e:   expected $want and $wantsize bytes; the output:"
         sed 's/^/e2e:   | /' <<<"$out"
     fi
-    cell[$name,p]="${verdict:-none}$([ "$status" = FAIL ] && echo " (UNEXPECTED)")|${size:--}|$(mib $((${w:-0} * 4096)))|$(mib $((${r:-0} * 4096)))|$t"
+    cell[$name,p]="${verdict:-none}$([ "$status" = FAIL ] && echo " (UNEXPECTED)")|${size:--}|${wm:-0} MiB|${rm_:-0} MiB|$t"
 }
 
 run_f3probe() {
