@@ -39,7 +39,7 @@ enum Purpose : std::uint64_t {
 
 struct Reading {
     BlockClass cls = BlockClass::Foreign;
-    std::uint64_t address = 0; // the block's own address, for an alias
+    std::uint64_t address = 0; // the sector's own address, for an alias
 };
 
 struct RunEnd {
@@ -141,7 +141,7 @@ private:
             ok = ok && InTime(started);
             written_ += n;
             if (!ok && n > 1) {
-                // Block by block, to know which of them fail.
+                // Block by sector, to know which of them fail.
                 for (std::uint64_t i = 0; i < n; ++i)
                     Write(first + i, 1);
             } else if (!ok) {
@@ -168,19 +168,19 @@ private:
             return {BlockClass::IoError, 0};
         }
         ++readsAnswered_;
-        const std::optional<OpenedBlock> block =
+        const std::optional<OpenedBlock> sector =
             OpenProbeSector(secret_, buffer_.data(), static_cast<std::uint32_t>(unit_));
-        if (!block)
+        if (!sector)
             return {BlockClass::Foreign, 0};
-        if (block->address != address)
-            return {BlockClass::Alias, block->address};
+        if (sector->address != address)
+            return {BlockClass::Alias, sector->address};
         const auto last = ledger_.find(address);
-        if (last == ledger_.end() || block->sequence > last->second)
+        if (last == ledger_.end() || sector->sequence > last->second)
             return {BlockClass::Foreign, 0};
-        return {block->sequence == last->second ? BlockClass::Good : BlockClass::Stale, address};
+        return {sector->sequence == last->second ? BlockClass::Good : BlockClass::Stale, address};
     }
 
-    // Reads a block after a certified flush and keeps what it says.
+    // Reads a sector after a certified flush and keeps what it says.
     Reading ReadAndNote(std::uint64_t address) {
         const Reading r = Read(address);
         Note(address, r);
@@ -196,7 +196,7 @@ private:
             break;
         case BlockClass::Alias:
             // On a drive that drops writes but reads back the storage an address would alias
-            // onto, a block above reading a block below is a lost write.
+            // onto, a sector above reading a sector below is a lost write.
             if (mirrors_ && r.address < address) {
                 if (written)
                     bad_[address] = BlockClass::Stale;
@@ -209,7 +209,7 @@ private:
             // that answered reads, the drive is gone.
             if (address == 0 && readsAnswered_ != 0)
                 throw RunEnd{ProbeVerdict::Gone,
-                             "the drive stopped answering: reads that worked now fail at block 0"};
+                             "the drive stopped answering: reads that worked now fail at sector 0"};
             bad_[address] = r.cls;
             break;
         case BlockClass::Stale:
@@ -220,7 +220,7 @@ private:
         }
     }
 
-    // After a round with failed transfers: a drive that no longer reads block 0 is gone.
+    // After a round with failed transfers: a drive that no longer reads sector 0 is gone.
     void EndRound() {
         ++rounds_;
         if (rounds_ > kMaxRounds)
@@ -234,9 +234,9 @@ private:
 
     // --- the flush ---------------------------------------------------------------------
 
-    // Writes a contiguous run from start in doubling chunks, reading its first block (the
-    // canary) after each, until the canary no longer reads good or maxLength blocks are
-    // written. With aliasPeriod, the block that shares the canary's storage is written right
+    // Writes a contiguous run from start in doubling chunks, reading its first sector (the
+    // canary) after each, until the canary no longer reads good or maxLength sectors are
+    // written. With aliasPeriod, the sector that shares the canary's storage is written right
     // after it, so that the canary reads good only from a cache.
     Flush FlushRun(std::uint64_t start, std::uint64_t maxLength,
                    std::optional<std::uint64_t> aliasPeriod) {
@@ -283,7 +283,7 @@ private:
         return (address >= runFrom_ && address < runEnd_) || runPartner_ == address;
     }
 
-    // A flush whose run was dropped: the blocks of its end that still read good are the ones a
+    // A flush whose run was dropped: the sectors of its end that still read good are the ones a
     // cache holds. A read-only search for the first of them.
     void MeasureCache(const Flush& f) {
         std::uint64_t lo = 0, hi = f.length; // lo reads lost, hi: the first that reads good
@@ -337,7 +337,7 @@ private:
         const Flush f = FlushRun(flushStart_, flushUnits_, std::nullopt);
         for (std::uint64_t a : probes)
             ReadAndNote(a);
-        // The run at the top landed somewhere: a drive that wraps shows it on the blocks below
+        // The run at the top landed somewhere: a drive that wraps shows it on the sectors below
         // that share its storage. The read j run lengths below the run finds every period with
         // a multiple from j to j + 1 run lengths; j from J/2 to J (the most that fit) covers a
         // range from A to 2A and more, which holds a multiple of every period up to its end.
@@ -352,7 +352,7 @@ private:
         EndRound();
     }
 
-    // The period the aliases show: the gcd of their distances, checked with pairs of blocks one
+    // The period the aliases show: the gcd of their distances, checked with pairs of sectors one
     // period apart, and made as small as the pairs allow.
     void SettleModulus() {
         std::uint64_t m = 0;
@@ -391,7 +391,7 @@ private:
                     const std::uint64_t x = Secret(kPairPosition, pairCounter_++) % room;
                     // A pair in the top run's slots is spoiled only if the run gets that far:
                     // where no other place is found (a small drive whose run covers most of
-                    // the period), it is taken; a spoiled pair reads a run block and counts
+                    // the period), it is taken; a spoiled pair reads a run sector and counts
                     // for nothing.
                     const bool hit = flushLow
                                          ? (x % m >= mainRoom && x % m < mainRoom + flushUnits_)
@@ -441,7 +441,7 @@ private:
                     ++passed[p.candidate];
                 } else if (r.cls == BlockClass::Good) {
                     ++failed[p.candidate];
-                    // The write above was dropped, yet the block above reads the one below.
+                    // The write above was dropped, yet the sector above reads the one below.
                     const Reading above = Read(high);
                     if (p.candidate == 0 && above.cls == BlockClass::Alias &&
                         above.address == p.low)
@@ -460,10 +460,10 @@ private:
             }
             if (failed[0] != 0)
                 throw RunEnd{ProbeVerdict::Unstable,
-                             "blocks alias one another, but at no fixed period"};
+                             "sectors alias one another, but at no fixed period"};
             // For each prime, the candidates run m / p, m / p^2, ...: the share of p is taken
             // off as far as every candidate up to it held. m is the period only when a pair
-            // shows it and, for every prime, a pair at m / p read its own block: a candidate
+            // shows it and, for every prime, a pair at m / p read its own sector: a candidate
             // that no pair could show either way leaves the round open, never m accepted.
             std::uint64_t best = m;
             bool shown = passed[0] != 0;
@@ -496,7 +496,7 @@ private:
     }
 
     // True when the run at the top of the drive, shorter than the period, lands on the storage
-    // of block a.
+    // of sector a.
     bool InTopFlushSlots(std::uint64_t a, std::uint64_t period) const {
         if (flushUnits_ >= period)
             return false;
@@ -506,13 +506,13 @@ private:
 
     std::uint64_t Domain() const { return modulus_ ? *modulus_ : units_; }
 
-    // The first lost block of the domain, or the domain's end.
+    // The first lost sector of the domain, or the domain's end.
     std::uint64_t FirstLost() const {
         const auto it = bad_.begin();
         return it != bad_.end() && it->first < Domain() ? it->first : Domain();
     }
 
-    // The last good block below hi; -1 when none.
+    // The last good sector below hi; -1 when none.
     std::int64_t LastGood(std::uint64_t hi) const {
         auto it = good_.lower_bound(hi);
         if (it == good_.begin())
@@ -560,19 +560,19 @@ private:
 
     enum class Check { Holds, Moved, Unstable };
 
-    // Writes the blocks on both sides of the boundary and random blocks below it, flushes,
+    // Writes the sectors on both sides of the boundary and random sectors below it, flushes,
     // and reads them all.
     Check FinalCheck(std::int64_t lo, std::uint64_t hi, std::string& why) {
         const bool wraps = modulus_ && hi == *modulus_;
         const std::uint64_t period = modulus_.value_or(0);
-        // Where the flush goes, so that no check block lies in it.
+        // Where the flush goes, so that no check sector lies in it.
         std::uint64_t flushFrom = flushStart_, flushLength = flushUnits_;
         bool flushBelow = false;
         const auto lostHi = bad_.find(hi);
         const bool lostRun = !wraps && lostHi != bad_.end() &&
                              lostHi->second != BlockClass::IoError && hi + 1 < Domain();
         if (!wraps && !lostRun && !modulus_ && lo > 0) {
-            // Failing blocks above: the flush goes below the boundary.
+            // Failing sectors above: the flush goes below the boundary.
             const std::uint64_t top = static_cast<std::uint64_t>(lo);
             flushLength = std::min(flushUnits_, top / 2);
             flushFrom = top - flushLength;
@@ -610,7 +610,7 @@ private:
         if (lo >= 0)
             lows.insert(static_cast<std::uint64_t>(lo));
         std::vector<std::pair<std::uint64_t, std::uint64_t>>
-            pairs; // low, then the block one period on
+            pairs; // low, then the sector one period on
         if (wraps) {
             lows.erase(0);
             pairs.push_back({0, period});
@@ -651,7 +651,7 @@ private:
                                                             r.address % period == a % period);
             if (!fits && outcome == Check::Holds) {
                 outcome = Lost(r.cls) ? Check::Moved : Check::Unstable;
-                why = "block " + std::to_string(a) + " below the boundary read " +
+                why = "sector " + std::to_string(a) + " below the boundary read " +
                       BlockClassName(r.cls);
             }
         }
@@ -661,7 +661,7 @@ private:
                               r.address % period == low % period;
             if (!fits && outcome == Check::Holds) {
                 outcome = Lost(r.cls) ? Check::Moved : Check::Unstable;
-                why = "block " + std::to_string(low) + " did not share its storage with block " +
+                why = "sector " + std::to_string(low) + " did not share its storage with sector " +
                       std::to_string(high) + " (read " + BlockClassName(r.cls) + ")";
             }
         }
@@ -670,16 +670,16 @@ private:
             const bool mirrored = mirrors_ && r.cls == BlockClass::Alias && r.address < hi;
             if (!Lost(r.cls) && !mirrored && outcome == Check::Holds) {
                 outcome = Check::Unstable;
-                why = "block " + std::to_string(hi) + " read lost, then " + BlockClassName(r.cls);
+                why = "sector " + std::to_string(hi) + " read lost, then " + BlockClassName(r.cls);
             }
         }
         EndRound();
         return outcome;
     }
 
-    // A drive that keeps blocks above its first lost one repeats its addresses: a run written
-    // from such a block lands on the storage of blocks below the boundary, which reads every run
-    // length find. True when blocks above hi held their data; the period is kept when found.
+    // A drive that keeps sectors above its first lost one repeats its addresses: a run written
+    // from such a sector lands on the storage of sectors below the boundary, which reads every run
+    // length find. True when sectors above hi held their data; the period is kept when found.
     bool StoresPastLoss(std::uint64_t hi) {
         const auto above = good_.upper_bound(hi);
         if (above == good_.end())
