@@ -633,7 +633,9 @@ private:
         else if (wrapFromOne)
             FlushRun(1, flushUnits_, period);
         else if (wrapBelowTop)
-            FlushRun(period - 1 - belowTopLength, belowTopLength, period);
+            // No sector one period away overwrites its canary here: the run must push its
+            // whole length through a cache that takes only lost writes.
+            FlushRun(period - 1 - belowTopLength, belowTopLength, std::nullopt);
         else
             FlushRun(flushStart_, flushUnits_, modulus_);
 
