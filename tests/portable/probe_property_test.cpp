@@ -1,6 +1,7 @@
 // The probe on fake drives of random shapes: whatever a drive does, the probe gives its size
 // exactly to the sector or calls it unstable; a fake is never genuine, and a genuine drive is
-// never anything else. The seed is printed; CORVANE_PROBE_SEED runs the same shapes again.
+// never anything else. The seed is printed; CORVANE_PROBE_SEED runs the same shapes again
+// (CORVANE_PROBE_SEED=random draws new ones).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@ using os::sim::SimDriveBay;
 using os::sim::SimDriveConfig;
 
 constexpr int kShapes = 200;
+constexpr std::uint64_t kDefaultSeed = 20261213;
 
 enum class Kind { Genuine, Drop, Stale, Wrap, Error, ReadError, ReadErrorsFrom, Chain, Count };
 
@@ -136,9 +138,12 @@ std::uint64_t LostSectors(const Shape& s) {
 }
 
 TEST(ProbeProperty, RandomShapesGetTheirExactSizeOrUnstable) {
-    std::uint64_t seed = std::random_device{}();
-    if (const char* fixed = std::getenv("CORVANE_PROBE_SEED"))
-        seed = std::strtoull(fixed, nullptr, 10);
+    // A fixed seed by default, so that a run's outcome is its code's alone; CORVANE_PROBE_SEED
+    // names another, or "random" draws one.
+    std::uint64_t seed = kDefaultSeed;
+    if (const char* chosen = std::getenv("CORVANE_PROBE_SEED"))
+        seed = std::string(chosen) == "random" ? std::random_device{}()
+                                               : std::strtoull(chosen, nullptr, 10);
     std::printf("  seed %" PRIu64 " (CORVANE_PROBE_SEED=%" PRIu64 " runs these shapes again)\n",
                 seed, seed);
     RecordProperty("seed", std::to_string(seed));
