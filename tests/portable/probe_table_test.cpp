@@ -192,6 +192,12 @@ const std::vector<Case>& Table() {
                      4096, 1 * GiB, 2 * GiB),
                32 * MiB, CachePolicy::Direct),
         Chain("chain: 2 GiB of every 5 GiB, the top block lost", 16 * GB, 512, 2 * GiB, 5 * GiB),
+        // The period's last sector has no other address, and a direct-mapped cache of the lost
+        // writes could keep it reading good when the flush misses its line.
+        Cached(Chain("chain: 5,993,472 bytes of every 8,104,448 behind a direct-mapped cache of "
+                     "lost writes",
+                     11'177'472ULL, 512, 5'993'472ULL, 8'104'448ULL),
+               2145 * 512, CachePolicy::Direct, CacheScope::Lost),
         Fake("I/O errors past 3 GiB of 16 GB", 16 * GB, 512, 3 * GiB, Beyond::Error),
         Fake("I/O errors past 8 GiB of 16 GB, 4096-byte sectors", 16 * GB, 4096, 8 * GiB,
              Beyond::Error),
