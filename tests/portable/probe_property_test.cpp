@@ -24,7 +24,13 @@ using os::sim::SectorRange;
 using os::sim::SimDriveBay;
 using os::sim::SimDriveConfig;
 
+// Fewer in the Windows builds, which run under an emulator many times slower; the native
+// builds draw them all.
+#ifdef _WIN32
+constexpr int kShapes = 40;
+#else
 constexpr int kShapes = 200;
+#endif
 constexpr std::uint64_t kDefaultSeed = 20261213;
 
 enum class Kind { Genuine, Drop, Stale, Wrap, Error, ReadError, ReadErrorsFrom, Chain, Count };

@@ -285,8 +285,17 @@ const std::vector<Case>& Table() {
 
 class ProbeTable : public ::testing::TestWithParam<Case> {};
 
+// The Windows builds run under an emulator whose cryptography seals every sector many times
+// slower: there the cases that flush more than this run only in the native builds, which run
+// the same engine; the Windows builds check it, and their own keyed primitives, on the rest.
+constexpr std::uint64_t kEmulatedFlushLimit = 128 * MiB;
+
 TEST_P(ProbeTable, FindsTheRealSize) {
     const Case& c = GetParam();
+#ifdef _WIN32
+    if (LimitFor(c) > kEmulatedFlushLimit)
+        GTEST_SKIP() << "flushes " << LimitFor(c) / MiB << " MiB: run by the native builds";
+#endif
     SimDriveBay bay({Drive(c)});
     auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
     ASSERT_TRUE(volume);
