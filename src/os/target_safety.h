@@ -37,7 +37,7 @@ public:
     virtual TargetCheck Check(const std::string& drive) = 0;
     // The same checks after the question, and that pin.drive still names the pinned device.
     // nullopt when it may be written; otherwise the refusal line.
-    virtual std::optional<std::string> Recheck(const TargetPin& pin) = 0;
+    virtual std::optional<std::string> Recheck(const TargetPin& pin);
     // The system's error code when this process lacks the rights to write to drive (asked of
     // the permissions alone, nothing opened); nullopt when it has them, or when the question
     // fails for another reason, which the test itself then meets.
@@ -51,6 +51,15 @@ public:
 inline std::string NotConfirmedText(const std::string& drive) {
     return drive + " is no longer the device that was confirmed (it was replaced or its link "
                    "moved); nothing was written";
+}
+
+inline std::optional<std::string> ITargetSafety::Recheck(const TargetPin& pin) {
+    const TargetCheck now = Check(pin.drive);
+    if (now.refusal)
+        return now.refusal;
+    if (now.pin.identity != pin.identity)
+        return NotConfirmedText(pin.drive);
+    return std::nullopt;
 }
 
 } // namespace corvane::os

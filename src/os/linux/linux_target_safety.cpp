@@ -92,15 +92,6 @@ public:
         return check;
     }
 
-    std::optional<std::string> Recheck(const TargetPin& pin) override {
-        const TargetCheck now = Check(pin.drive);
-        if (now.refusal)
-            return now.refusal;
-        if (now.pin.identity != pin.identity)
-            return NotConfirmedText(pin.drive);
-        return std::nullopt;
-    }
-
     std::optional<int> MissingWriteRights(const std::string& drive) override {
         const int error = WriteAccessError(drive);
         if (error != EACCES && error != EPERM)

@@ -18,15 +18,6 @@ public:
         return check;
     }
 
-    std::optional<std::string> Recheck(const TargetPin& pin) override {
-        const TargetCheck now = Check(pin.drive);
-        if (now.refusal)
-            return now.refusal;
-        if (now.pin.identity != pin.identity)
-            return NotConfirmedText(pin.drive);
-        return std::nullopt;
-    }
-
 private:
     SimDriveBay& bay_;
 };
