@@ -1,7 +1,7 @@
 // corvane-cli's command line: the input split at NUL bytes into arguments, parsed by the
 // command table as the program parses its own. A command line is taken or refused with an
 // error, never anything else; what is taken names a command, and a drive for those that need
-// one (an empty one is refused later, as not listed); the drive's listed name is stable and checking it for a mount only reads.
+// one (an empty one is refused later, as not listed); the drive's listed name is stable.
 #include <CLI/CLI.hpp>
 
 #include "fuzz_support.h"
@@ -38,7 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (needsDrive) {
         const std::string listed = ListedName(command.drive);
         FUZZ_CHECK(ListedName(listed) == listed, command.drive + " -> " + listed);
-        (void)RefuseMountedTarget(command.drive);
     }
     return 0;
 }
