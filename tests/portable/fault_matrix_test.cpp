@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "sizetest/size_test_texts.h"
 #include "support/headless_dialog_host.h"
 #include "support/recording_drive_system.h"
+#include "support/test_depth.h"
 #include "support/test_run_fixture.h"
 #include "ui/dialog_messages.h"
 #include "ui/meltrick.h"
@@ -61,14 +64,22 @@ enum class Fault {
 
 const char* FaultName(Fault f) {
     switch (f) {
-    case Fault::Vanish: return "drive vanishes before block";
-    case Fault::ReadError: return "read error at block";
-    case Fault::WriteError: return "write error at block";
-    case Fault::Drop: return "drops from block";
-    case Fault::Wrap: return "wraps from block";
-    case Fault::Stop: return "Stop before block";
-    case Fault::Close: return "window closed before block";
-    case Fault::DeviceChange: return "device change before block";
+    case Fault::Vanish:
+        return "drive vanishes before block";
+    case Fault::ReadError:
+        return "read error at block";
+    case Fault::WriteError:
+        return "write error at block";
+    case Fault::Drop:
+        return "drops from block";
+    case Fault::Wrap:
+        return "wraps from block";
+    case Fault::Stop:
+        return "Stop before block";
+    case Fault::Close:
+        return "window closed before block";
+    case Fault::DeviceChange:
+        return "device change before block";
     }
     return "?";
 }
@@ -225,9 +236,12 @@ Expected ExpectedEnd(const Case& c, std::uint64_t blocks, std::uint64_t step) {
         // the verify pass, at the first block.
         return {verifyPass ? VerifyFailureText(bytes) : FirstSectorOverwrittenText(bytes),
                 std::nullopt};
-    case Fault::Stop: return {kAbortVerdict, std::nullopt, SizeTestOutcome::Aborted};
-    case Fault::Close: return {std::nullopt, std::nullopt, SizeTestOutcome::Aborted};
-    case Fault::DeviceChange: return genuine;
+    case Fault::Stop:
+        return {kAbortVerdict, std::nullopt, SizeTestOutcome::Aborted};
+    case Fault::Close:
+        return {std::nullopt, std::nullopt, SizeTestOutcome::Aborted};
+    case Fault::DeviceChange:
+        return genuine;
     }
     return {};
 }
@@ -255,7 +269,9 @@ bool RunCase(const Case& c) {
     SimDriveConfig other = BayDrive("F:", kSize);
     BlockFaults faults;
     switch (c.fault) {
-    case Fault::ReadError: faults.failReadOf = c.index; break;
+    case Fault::ReadError:
+        faults.failReadOf = c.index;
+        break;
     case Fault::WriteError:
         if (!verifyPass)
             tested.writeErrors.push_back({k * step, k * step + kBlockSectors - 1});
@@ -271,7 +287,8 @@ bool RunCase(const Case& c) {
             faults.boundary = k * step * 512;
         }
         break;
-    default: break;
+    default:
+        break;
     }
 
     // The faults that the user or the system brings: the worker waits before block i until the
@@ -362,13 +379,14 @@ bool RunCase(const Case& c) {
                 host.SelectComboLine(1);
                 EXPECT_EQ(host.Text(kIdcDriveLetter), "F:") << name;
                 break;
-            default: break;
+            default:
+                break;
             }
         }
         released.store(true);
     }
-    if (!dialog->RunControl().WaitForWorker(std::chrono::duration_cast<std::chrono::milliseconds>(
-            kRunLimit)))
+    if (!dialog->RunControl().WaitForWorker(
+            std::chrono::duration_cast<std::chrono::milliseconds>(kRunLimit)))
         Hung(name);
 
     // The end of every run.
@@ -417,14 +435,36 @@ bool RunCase(const Case& c) {
     return true;
 }
 
+// The blocks a fault is placed at: all of both passes, or in a sampled build each pass's first
+// and last block and a few drawn between them.
+std::vector<std::uint64_t> BlocksToFault(std::uint64_t blocks, std::mt19937_64& rng) {
+    std::vector<std::uint64_t> chosen;
+    if (testing::RunWholeSuites()) {
+        for (std::uint64_t i = 0; i < 2 * blocks; ++i)
+            chosen.push_back(i);
+        return chosen;
+    }
+    std::set<std::uint64_t> drawn = {0, blocks - 1, blocks, 2 * blocks - 1};
+    std::uniform_int_distribution<std::uint64_t> any(0, 2 * blocks - 1);
+    while (drawn.size() < 8)
+        drawn.insert(any(rng));
+    return {drawn.begin(), drawn.end()};
+}
+
 TEST(FaultMatrix, EveryFaultAtEveryBlockOfBothPassesInBothModes) {
     const Fault all[] = {Fault::Vanish, Fault::ReadError, Fault::WriteError, Fault::Drop,
                          Fault::Wrap,   Fault::Stop,      Fault::Close,      Fault::DeviceChange};
+    std::mt19937_64 rng(
+        testing::RunWholeSuites() ? 0 : testing::DrawSeed("CORVANE_MATRIX_SEED", 20261213));
     int runs = 0;
+    int wanted = 0;
     for (int mode : {0, kFullTestMode}) {
         const std::uint64_t blocks = kSectors / TestStep(mode, 512, kSectors);
         for (Fault fault : all) {
-            for (std::uint64_t i = 0; i < 2 * blocks; ++i) {
+            for (std::uint64_t i : BlocksToFault(blocks, rng)) {
+                // A wrap needs a block before it, in each pass.
+                if (!(fault == Fault::Wrap && i % blocks == 0))
+                    ++wanted;
                 if (RunCase({fault, mode, i}))
                     ++runs;
                 if (::testing::Test::HasFatalFailure())
@@ -432,8 +472,13 @@ TEST(FaultMatrix, EveryFaultAtEveryBlockOfBothPassesInBothModes) {
             }
         }
     }
-    std::printf("fault matrix: %d runs\n", runs);
-    EXPECT_EQ(runs, 8 * (32 + 64) - 2 * 2); // a wrap needs a block before it, in each pass
+    std::printf("fault matrix: %d runs%s\n", runs,
+                testing::RunWholeSuites() ? ""
+                                          : " (a drawn sample: CORVANE_WHOLE_SUITES=1 runs all)");
+    EXPECT_EQ(runs, wanted);
+    if (testing::RunWholeSuites()) {
+        EXPECT_EQ(runs, 8 * (32 + 64) - 2 * 2);
+    }
 }
 
 TEST(FaultMatrix, DecliningTheConfirmationTouchesNoVolume) {

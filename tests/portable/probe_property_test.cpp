@@ -13,6 +13,7 @@
 
 #include "os/sim/sim_bay.h"
 #include "probe/probe_engine.h"
+#include "support/test_depth.h"
 
 namespace corvane::probe {
 namespace {
@@ -24,13 +25,11 @@ using os::sim::SectorRange;
 using os::sim::SimDriveBay;
 using os::sim::SimDriveConfig;
 
-// Fewer in the Windows builds, which run under an emulator many times slower; the native
-// builds draw them all.
-#ifdef _WIN32
-constexpr int kShapes = 40;
-#else
-constexpr int kShapes = 200;
-#endif
+// Fewer in the sampled builds (sanitizers, Windows under an emulator); the native build draws
+// them all.
+int ShapesToDraw() {
+    return testing::RunWholeSuites() ? 200 : 40;
+}
 constexpr std::uint64_t kDefaultSeed = 20261213;
 
 enum class Kind { Genuine, Drop, Stale, Wrap, Error, ReadError, ReadErrorsFrom, Chain, Count };
@@ -146,17 +145,13 @@ std::uint64_t LostSectors(const Shape& s) {
 TEST(ProbeProperty, RandomShapesGetTheirExactSizeOrUnstable) {
     // A fixed seed by default, so that a run's outcome is its code's alone; CORVANE_PROBE_SEED
     // names another, or "random" draws one.
-    std::uint64_t seed = kDefaultSeed;
-    if (const char* chosen = std::getenv("CORVANE_PROBE_SEED"))
-        seed = std::string(chosen) == "random" ? std::random_device{}()
-                                               : std::strtoull(chosen, nullptr, 10);
-    std::printf("  seed %" PRIu64 " (CORVANE_PROBE_SEED=%" PRIu64 " runs these shapes again)\n",
-                seed, seed);
+    const std::uint64_t seed = testing::DrawSeed("CORVANE_PROBE_SEED", kDefaultSeed);
+    const int shapes = ShapesToDraw();
     RecordProperty("seed", std::to_string(seed));
     std::mt19937_64 rng(seed);
     int unstable = 0;
     std::uint64_t written = 0;
-    for (int i = 0; i < kShapes; ++i) {
+    for (int i = 0; i < shapes; ++i) {
         const Shape s = Draw(rng);
         SCOPED_TRACE("shape " + std::to_string(i) + " of seed " + std::to_string(seed) + ": " +
                      Describe(s));
@@ -199,7 +194,7 @@ TEST(ProbeProperty, RandomShapesGetTheirExactSizeOrUnstable) {
         EXPECT_EQ(r.realBytes, s.realBytes) << said;
         EXPECT_EQ(r.modulusBytes, s.modulusBytes) << said;
     }
-    std::printf("  %d shapes, %d unstable, %.1f MiB written in all\n", kShapes, unstable,
+    std::printf("  %d shapes, %d unstable, %.1f MiB written in all\n", shapes, unstable,
                 static_cast<double>(written) / (1 << 20));
 }
 

@@ -12,6 +12,7 @@
 #include "drives/drive_queries.h"
 #include "os/sim/sim_bay.h"
 #include "probe/probe_engine.h"
+#include "support/test_depth.h"
 
 namespace corvane::probe {
 namespace {
@@ -285,17 +286,15 @@ const std::vector<Case>& Table() {
 
 class ProbeTable : public ::testing::TestWithParam<Case> {};
 
-// The Windows builds run under an emulator whose cryptography seals every sector many times
-// slower: there the cases that flush more than this run only in the native builds, which run
-// the same engine; the Windows builds check it, and their own keyed primitives, on the rest.
-constexpr std::uint64_t kEmulatedFlushLimit = 128 * MiB;
+// The sampled builds (sanitizers, and Windows under an emulator whose cryptography seals every
+// sector many times slower) leave the cases that flush more than this to the native build, which
+// runs the same engine; they check it, and their own keyed primitives, on the rest.
+constexpr std::uint64_t kSampledFlushLimit = 128 * MiB;
 
 TEST_P(ProbeTable, FindsTheRealSize) {
     const Case& c = GetParam();
-#ifdef _WIN32
-    if (LimitFor(c) > kEmulatedFlushLimit)
-        GTEST_SKIP() << "flushes " << LimitFor(c) / MiB << " MiB: run by the native builds";
-#endif
+    if (!testing::RunWholeSuites() && LimitFor(c) > kSampledFlushLimit)
+        GTEST_SKIP() << "flushes " << LimitFor(c) / MiB << " MiB: run by the native build";
     SimDriveBay bay({Drive(c)});
     auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
     ASSERT_TRUE(volume);
@@ -366,17 +365,17 @@ TEST(ProbeRun, ReportsAVanishedDriveAndRefusesLargeSectors) {
 TEST(ProbeRun, SizedByTheDeviceLengthToTheLastSector) {
     constexpr std::uint64_t kCylinder = 255 * 63 * 512;
     constexpr std::uint64_t kSize = 3 * kCylinder + 1536; // 3072 bytes past the last block
-    struct Case {
+    struct LengthCase {
         const char* name;
         std::optional<std::uint64_t> real;
         ProbeVerdict verdict;
         std::uint64_t realBytes;
     };
-    const Case cases[] = {
+    const LengthCase cases[] = {
         {"genuine", std::nullopt, ProbeVerdict::Genuine, kSize},
         {"fake of 16 MiB", 16ULL << 20, ProbeVerdict::WrapAround, 16ULL << 20},
     };
-    for (const Case& c : cases) {
+    for (const LengthCase& c : cases) {
         SimDriveConfig drive;
         drive.name = "E:";
         drive.size = kSize;
