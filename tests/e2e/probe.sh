@@ -5,8 +5,9 @@
 #   tests/e2e/probe.sh [--build DIR] [--case NAME]... [--no-f3] [--list]
 #
 # Checks the probe's verdict and real size of each case and prints a Markdown table of both
-# tools: verdict, size, bytes written and read, time. Needs root, /dev/loop-control and
-# /dev/fuse; skips (exit 0) without them.
+# tools: verdict, size, bytes written and read, time (the README's table). --no-f3 leaves the
+# peer tool out: the comparison is a measurement, the checks are the test. Needs root,
+# /dev/loop-control and /dev/fuse; skips (exit 0) without them.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -14,7 +15,7 @@ build="$root/build/linux"
 f3=1
 list=0
 only=()
-usage() { sed -n '4,9p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '4,10p' "$0" | sed 's/^# \{0,1\}//'; }
 while [ $# -gt 0 ]; do
     case "$1" in
     --build) build=$(cd "${2:?--build needs a folder}" && pwd) || exit 2; shift ;;
