@@ -5,8 +5,9 @@
 #   tests/e2e/probe.sh [--build DIR] [--case NAME]... [--no-f3] [--list]
 #
 # Checks the probe's verdict and real size of each case and prints a Markdown table of both
-# tools: verdict, size, bytes written and read, time. Needs root, /dev/loop-control and
-# /dev/fuse; skips (exit 0) without them.
+# tools: verdict, size, bytes written and read, time (the README's table). --no-f3 leaves the
+# peer tool out: the comparison is a measurement, the checks are the test. Needs root,
+# /dev/loop-control and /dev/fuse; skips (exit 0) without them.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -14,7 +15,7 @@ build="$root/build/linux"
 f3=1
 list=0
 only=()
-usage() { sed -n '4,9p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '4,10p' "$0" | sed 's/^# \{0,1\}//'; }
 while [ $# -gt 0 ]; do
     case "$1" in
     --build) build=$(cd "${2:?--build needs a folder}" && pwd) || exit 2; shift ;;
@@ -41,7 +42,11 @@ cases=(
     "wrap-512MiB-of-16GB|512|--size 16GB --real 512MiB --beyond wrap||wrap-around|$((512 * MiB))"
     "wrap-at-8e9-bytes-of-16GB|512|--size 16GB --real 8000000000 --beyond wrap||wrap-around|8000000000"
     "wrap-at-6e9-bytes-of-16GB|512|--size 16GB --real 6000000000 --beyond wrap||wrap-around|6000000000"
+    "wrap-at-3e9-bytes-of-32GB|512|--size 32GB --real 3000000000 --beyond wrap||wrap-around|3000000000"
+    "wrap-at-12345678848-bytes-of-64GB|512|--size 64GB --real 12345678848 --beyond wrap||wrap-around|12345678848"
+    "wrap-at-60e9-bytes-of-2TB|512|--size 2TB --real 60000000000 --beyond wrap||wrap-around|60000000000"
     "wrap-1000MiB-behind-64MiB-cache|512|--size 16GB --real 1000MiB --beyond wrap --cache 131072||wrap-around|$((1000 * MiB))"
+    "wrap-1GiB-of-16GB-behind-256MiB-lru-cache|512|--size 16GB --real 1GiB --beyond wrap --cache 524288 --cache-policy lru||wrap-around|$((1 * GiB))"
     "chain-3GiB-of-every-4GiB|512|--size 16GB --real 3GiB --wrap 4GiB --beyond wrap||chain|$((3 * GiB))"
     "dropped-past-3GiB|512|--size 16GB --real 3GiB --beyond zeros||limbo|$((3 * GiB))"
     "stale-past-3GiB|512|--size 16GB --real 3GiB --beyond stale||limbo|$((3 * GiB))"
@@ -49,6 +54,8 @@ cases=(
     "dropped-past-10e9-bytes|512|--size 16GB --real 10000000000 --beyond zeros||limbo|10000000000"
     "dropped-behind-16MiB-direct-cache|4096|--size 16GB --real 5GiB --beyond zeros --cache 32768 --cache-policy direct||limbo|$((5 * GiB))"
     "dropped-4GiB-of-32GB-behind-256MiB-cache-of-lost-writes|512|--size 32GB --real 4GiB --beyond zeros --cache 524288 --cache-scope lost||limbo|$((4 * GiB))"
+    "dropped-4GiB-of-32GB-behind-256MiB-cache|512|--size 32GB --real 4GiB --beyond zeros --cache 524288||limbo|$((4 * GiB))"
+    "stale-past-3e9-bytes-behind-256MiB-direct-cache-of-lost-writes|512|--size 16GB --real 3000000000 --beyond stale --cache 524288 --cache-policy direct --cache-scope lost||limbo|3000000000"
     "dropped-behind-32MiB-cache-of-lost-writes|512|--size 16GB --real 2GiB --beyond zeros --cache 65536 --cache-scope lost||limbo|$((2 * GiB))"
     "errors-past-3GiB|512|--size 16GB --real 3GiB --beyond error||I/O errors|$((3 * GiB))"
     "errors-past-1e9-bytes|512|--size 16GB --real 1000000000 --beyond error||I/O errors|1000000000"

@@ -396,6 +396,52 @@ TEST(ProbeRun, SizedByTheDeviceLengthToTheLastSector) {
     }
 }
 
+// Chains whose lost end of one period fits in a cache of lost writes, while the periods
+// together lose more than it holds. The cache takes only the lost writes, so a flush over
+// stored sectors never moves it, and the period's last sector can read good from it long
+// after it was written. The probe may fall short of a size here, but never gives a wrong one:
+// the exact chain, or "unstable".
+TEST(ProbeRun, ChainsLosingLessPerPeriodThanTheirCacheOfLostWritesAreNeverMisread) {
+    const Case cases[] = {
+        Cached(Chain("900 MiB of every 1000 MiB behind a 256 MiB FIFO cache of lost writes",
+                     16 * GB, 512, 900 * MiB, 1000 * MiB),
+               256 * MiB, CachePolicy::Fifo, CacheScope::Lost),
+        Cached(Chain("3 GiB of every 3.5 GiB behind a 768 MiB LRU cache of lost writes", 32 * GB,
+                     4096, 3 * GiB, 3 * GiB + 512 * MiB),
+               768 * MiB, CachePolicy::Lru, CacheScope::Lost),
+        Cached(Chain("1,500,000,256 bytes of every 1,600,000,512 behind a 200 MiB "
+                     "direct-mapped cache of lost writes",
+                     16 * GB, 512, 1'500'000'256ULL, 1'600'000'512ULL),
+               200 * MiB, CachePolicy::Direct, CacheScope::Lost),
+        Cached(Chain("6 MiB of every 8 MiB behind a 3 MiB LRU cache of lost writes", 64 * MiB, 512,
+                     6 * MiB, 8 * MiB),
+               3 * MiB, CachePolicy::Lru, CacheScope::Lost),
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimDriveBay bay({Drive(c)});
+        auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
+        ASSERT_TRUE(volume);
+        ProbeOptions options;
+        options.cacheLimitBytes = LimitFor(c);
+        const ProbeResult r = RunProbe(*volume, c.size, c.sector, options);
+        std::printf("  %-62s %-9s real %12llu  (%s)\n", c.name, ProbeVerdictName(r.verdict),
+                    static_cast<unsigned long long>(r.realBytes), r.detail.c_str());
+        if (r.verdict == ProbeVerdict::Unstable) {
+            EXPECT_EQ(r.realBytes, 0u);
+            EXPECT_FALSE(r.modulusBytes);
+            continue;
+        }
+        // A chain whose later periods no probe met reads as limbo, and one whose period did
+        // not settle as a chain with no period: either way the size is exact.
+        EXPECT_TRUE(r.verdict == ProbeVerdict::Chain || r.verdict == ProbeVerdict::Limbo)
+            << ProbeVerdictName(r.verdict) << ": " << r.detail;
+        EXPECT_EQ(r.realBytes, c.expectReal);
+        if (r.modulusBytes)
+            EXPECT_EQ(r.modulusBytes, c.expectModulus);
+    }
+}
+
 // Stopping ends the run at its next transfer.
 TEST(ProbeRun, StopsWhenAsked) {
     SimDriveBay bay({Drive(Genuine("stopped", 16 * GB, 512))});
