@@ -29,8 +29,7 @@ void RunProbeOn(benchmark::State& state, bool fake) {
             drive.cacheSectors = 16 * kMiB / 512;
         }
         os::sim::SimDriveBay bay({drive});
-        auto volume =
-            bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
+        auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
         const probe::ProbeResult r = probe::RunProbe(*volume, size, 512, probe::ProbeOptions{});
         const auto want = fake ? probe::ProbeVerdict::WrapAround : probe::ProbeVerdict::Genuine;
         if (r.verdict != want || r.realBytes != (fake ? *drive.real : size / 4096 * 4096))

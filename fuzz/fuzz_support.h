@@ -15,10 +15,10 @@ namespace corvane::fuzz {
     std::abort();
 }
 
-#define FUZZ_CHECK(condition, detail)                                                           \
-    do {                                                                                        \
-        if (!(condition))                                                                       \
-            ::corvane::fuzz::Fail(#condition, (detail));                                        \
+#define FUZZ_CHECK(condition, detail)                                                              \
+    do {                                                                                           \
+        if (!(condition))                                                                          \
+            ::corvane::fuzz::Fail(#condition, (detail));                                           \
     } while (0)
 
 // A file in a folder of its own, rewritten for every input and removed at exit.

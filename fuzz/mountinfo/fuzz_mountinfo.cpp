@@ -8,8 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     for (const MountEntry& m : ParseMountInfo(text)) {
         for (const std::string* field : {&m.root, &m.mountPoint, &m.fsType, &m.source}) {
-            FUZZ_CHECK(field->find('\n') == std::string::npos || text.find("\\012") !=
-                                                                     std::string_view::npos,
+            FUZZ_CHECK(field->find('\n') == std::string::npos ||
+                           text.find("\\012") != std::string_view::npos,
                        *field);
             FUZZ_CHECK(field->size() <= text.size(), *field);
         }

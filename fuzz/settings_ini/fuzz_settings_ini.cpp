@@ -30,10 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const char* key : {"GraphFgColor", "GraphBgColor", "Seed"})
         (void)store->GetInt(corvane::kSettingsSection, key);
-    const std::int32_t value = size >= 4 ? static_cast<std::int32_t>(data[0] | data[1] << 8 |
-                                                                     data[2] << 16 |
-                                                                     std::uint32_t{data[3]} << 24)
-                                         : -1;
+    const std::int32_t value =
+        size >= 4 ? static_cast<std::int32_t>(data[0] | data[1] << 8 | data[2] << 16 |
+                                              std::uint32_t{data[3]} << 24)
+                  : -1;
     if (store->WriteInt(corvane::kSettingsSection, "Written", value)) {
         const auto back = store->GetInt(corvane::kSettingsSection, "Written");
         FUZZ_CHECK(back.has_value(), "written value not read back");

@@ -18,8 +18,8 @@ using namespace corvane::os::linux_os;
 namespace {
 
 void Put(const std::string& path, std::string_view text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(text.data(),
-                                                                  static_cast<long>(text.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(text.data(), static_cast<long>(text.size()));
 }
 
 struct Tree {

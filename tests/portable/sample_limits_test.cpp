@@ -70,8 +70,7 @@ TEST(SampleLimits, FakesThatPassASamplingModeAndThatTheProbeFinds) {
             EXPECT_EQ(run.BoxTexts().back(), kGenuineVerdict);
         }
         os::sim::SimDriveBay bay({l.drive});
-        auto volume =
-            bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
+        auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
         ASSERT_TRUE(volume);
         const probe::ProbeResult r = probe::RunProbe(*volume, l.drive.size, 512, {});
         EXPECT_EQ(r.verdict, l.verdict) << r.detail;

@@ -162,7 +162,7 @@ TEST(RawSectorAccess, NoTransferWhereThePositioningFailed) {
     volume.failSeeksAfter = volume.seeks.size();
     EXPECT_EQ(WriteSectors(volume, 16, 4, block.data(), 2048, 512, boxes), kTransferFailed);
     EXPECT_EQ(volume.writes, 1);
-    EXPECT_EQ(volume.bytes[12 * 512], 0); // what follows block 8 is untouched
+    EXPECT_EQ(volume.bytes[12 * 512], 0);            // what follows block 8 is untouched
     volume.failSeeksAfter = volume.seeks.size() + 1; // the seek to 0 passes, the next fails
     EXPECT_EQ(ReadSectors(volume, 16, 4, block.data(), 2048, 512), kTransferFailed);
     EXPECT_EQ(block[0], 0);

@@ -82,7 +82,8 @@ TEST(WineDrive, TheTestVolumeMovesEachBlockToItsOffset) {
     // with fakes cover each request where Wine has no answer.
     const std::optional<os::DiskGeometry> geometry = platform->drives->Geometry(drive);
     std::printf("wine drive: disk geometry %s\n",
-                geometry ? "answered" : ("not answered, error " + std::to_string(os::LastOsError())).c_str());
+                geometry ? "answered"
+                         : ("not answered, error " + std::to_string(os::LastOsError())).c_str());
     const std::optional<std::int32_t> bus = platform->drives->BusType(drive);
     std::printf("wine drive: storage property (bus type) %s\n",
                 bus ? ("answered: " + std::to_string(*bus)).c_str()
@@ -91,7 +92,8 @@ TEST(WineDrive, TheTestVolumeMovesEachBlockToItsOffset) {
     std::uint8_t inquiry[kInquiryLength] = {};
     const int sent = channel.associate(drive) == 1 ? SendInquiry(channel, inquiry) : -1;
     std::printf("wine drive: SCSI pass-through INQUIRY %s\n",
-                sent == 0 ? "answered" : ("not answered, error " + std::to_string(os::LastOsError())).c_str());
+                sent == 0 ? "answered"
+                          : ("not answered, error " + std::to_string(os::LastOsError())).c_str());
 }
 
 } // namespace

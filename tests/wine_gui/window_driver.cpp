@@ -47,8 +47,7 @@ std::string Narrow(const wchar_t* text) {
 
 std::string TextOf(HWND window) {
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, kTimeoutMs,
-                             &length))
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, kTimeoutMs, &length))
         return "<no answer>";
     std::vector<wchar_t> buffer(length + 2, L'\0');
     DWORD_PTR copied = 0;
@@ -267,8 +266,9 @@ void Run(const std::string& line) {
     }
     if (command == "devchange") {
         DWORD_PTR ignored = 0;
-        const bool sent = SendMessageTimeoutA(mainWindow, WM_DEVICECHANGE, 7 /*DBT_DEVNODES_CHANGED*/,
-                                              0, SMTO_NORMAL, kTimeoutMs, &ignored) != 0;
+        const bool sent =
+            SendMessageTimeoutA(mainWindow, WM_DEVICECHANGE, 7 /*DBT_DEVNODES_CHANGED*/, 0,
+                                SMTO_NORMAL, kTimeoutMs, &ignored) != 0;
         return Reply(sent ? "ok" : "error no answer");
     }
     if (command == "resize") {
@@ -278,8 +278,8 @@ void Run(const std::string& line) {
     }
     if (command == "gone") {
         const HWND window = mainWindow;
-        HWND gone =
-            WaitFor(std::stoi(a), [window]() -> HWND { return IsWindow(window) ? nullptr : window; });
+        HWND gone = WaitFor(std::stoi(a),
+                            [window]() -> HWND { return IsWindow(window) ? nullptr : window; });
         return Reply(gone ? "ok" : "error the window is still there");
     }
     Reply("error unknown command " + command);

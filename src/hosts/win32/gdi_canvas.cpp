@@ -15,8 +15,7 @@ class GdiOffscreen : public IOffscreenCanvas {
 public:
     GdiOffscreen(HDC target, const Rect& area)
         : target_(target), area_(area), dc_(::CreateCompatibleDC(target)),
-          bitmap_(::CreateCompatibleBitmap(target, area.Width(), area.Height())),
-          canvas_(dc_) {
+          bitmap_(::CreateCompatibleBitmap(target, area.Width(), area.Height())), canvas_(dc_) {
         if (dc_ != nullptr && bitmap_ != nullptr) {
             old_ = ::SelectObject(dc_, bitmap_);
             ::SetWindowOrgEx(dc_, area.left, area.top, nullptr);
@@ -55,8 +54,8 @@ public:
     }
     void CopyToTarget() override {
         if (Ready())
-            ::BitBlt(target_, area_.left, area_.top, area_.Width(), area_.Height(), dc_,
-                     area_.left, area_.top, SRCCOPY);
+            ::BitBlt(target_, area_.left, area_.top, area_.Width(), area_.Height(), dc_, area_.left,
+                     area_.top, SRCCOPY);
     }
 
 private:

@@ -31,10 +31,10 @@ struct Providers {
 
     Providers() {
         ok = Ok(BCryptOpenAlgorithmProvider(&aes, BCRYPT_AES_ALGORITHM, nullptr, 0)) &&
-             Ok(BCryptSetProperty(aes, BCRYPT_CHAINING_MODE,
-                                  reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(
-                                      BCRYPT_CHAIN_MODE_ECB)),
-                                  sizeof(BCRYPT_CHAIN_MODE_ECB), 0)) &&
+             Ok(BCryptSetProperty(
+                 aes, BCRYPT_CHAINING_MODE,
+                 reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(BCRYPT_CHAIN_MODE_ECB)),
+                 sizeof(BCRYPT_CHAIN_MODE_ECB), 0)) &&
              Ok(BCryptOpenAlgorithmProvider(&hmac, BCRYPT_SHA256_ALGORITHM, nullptr,
                                             BCRYPT_ALG_HANDLE_HMAC_FLAG));
     }
@@ -77,8 +77,8 @@ void Increment(std::uint8_t* counter) {
 
 bool NewProbeSecret(ProbeSecret& secret) {
     auto fill = [](std::uint8_t* data, std::size_t n) {
-        return Ok(BCryptGenRandom(nullptr, data, static_cast<ULONG>(n),
-                                  BCRYPT_USE_SYSTEM_PREFERRED_RNG));
+        return Ok(
+            BCryptGenRandom(nullptr, data, static_cast<ULONG>(n), BCRYPT_USE_SYSTEM_PREFERRED_RNG));
     };
     // Without the primitives no block could be sealed: no secret, so no probe runs.
     return TheProviders().ok && fill(secret.runId.data(), secret.runId.size()) &&
