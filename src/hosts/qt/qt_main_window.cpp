@@ -1,6 +1,7 @@
 #include "hosts/qt/qt_main_window.h"
 
 #include "hosts/drive_format.h"
+#include "hosts/qt/qt_readable_window.h"
 #include "log/log_state.h"
 #include "ui/dialog_messages.h"
 
@@ -30,8 +31,7 @@ bool QtMainWindow::Run() {
             Handle(kWmDeviceChange, kDbtDevNodesChanged, 0);
     });
     const int result = host_->RunModal(
-        kIddMainDialog, nullptr, [this] { return dialog_->OnInitDialog(); },
-        [this] { WaitForWorker(); });
+        kIddMainDialog, nullptr, [this] { return Init(); }, [this] { WaitForWorker(); });
     watch_.reset();
     return result != -1;
 }
@@ -41,10 +41,16 @@ bool QtMainWindow::Open() {
         MakeDialog<CMeltrick>();
     // A person at this window sees which drive the question is about and what it holds.
     dialog_->RunControl().nameDriveInQuestion = true;
-    if (!host_->Create(kIddMainDialog, nullptr, [this] { return dialog_->OnInitDialog(); }))
+    if (!host_->Create(kIddMainDialog, nullptr, [this] { return Init(); }))
         return false;
     host_->Window()->show();
     return true;
+}
+
+bool QtMainWindow::Init() {
+    const bool done = dialog_->OnInitDialog();
+    MakeReadable(*host_, [this] { Handle(kWmSysCommand, kIdmAboutBox, 0); });
+    return done;
 }
 
 void QtMainWindow::Close() {

@@ -56,6 +56,8 @@ public:
     }
 
 private:
+    // The dialog's initialisation, then what this window adds to make it readable.
+    bool Init();
     bool Handle(std::uint32_t message, WParam wParam, LParam lParam);
     bool RefusedForRights();
     void Format(const std::string& drive);
