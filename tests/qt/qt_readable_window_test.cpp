@@ -17,6 +17,7 @@
 #include "hosts/qt/qt_message_box.h"
 #include "hosts/qt/qt_readable_window.h"
 #include "qt_window_fixture.h"
+#include "sizetest/size_test_texts.h"
 
 namespace corvane {
 namespace {
@@ -54,6 +55,15 @@ TEST(QtReadableWindow, EveryCaptionRadioAndValueFitsItsControlInTheWindowsFont) 
             EXPECT_LE(metrics.horizontalAdvance(label->text()), label->contentsRect().width())
                 << label->text().toStdString();
             EXPECT_GE(label->height(), metrics.height()) << label->text().toStdString();
+        }
+        // The texts that a run gives the two captions of its pass.
+        const char* passTexts[] = {kWritingSectorLabel, kVerifyingSectorLabel, kAmountWrittenLabel,
+                                   kAmountVerifiedLabel};
+        if (c.id == kIdcTestingSectorLabel || c.id == kIdcAmountTestedLabel) {
+            for (const char* text : passTexts)
+                EXPECT_LE(metrics.horizontalAdvance(text),
+                          qobject_cast<QLabel*>(widget)->contentsRect().width())
+                    << text;
         }
         if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
             EXPECT_GE(radio->width(), radio->sizeHint().width()) << radio->text().toStdString();

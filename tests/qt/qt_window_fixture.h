@@ -12,6 +12,7 @@
 #include "os/sim/sim_bay.h"
 #include "os/sim/sim_system.h"
 #include "recording_qt_host.h"
+#include "sizetest/size_test_texts.h"
 #include "support/plot_watching_meltrick.h"
 #include "support/test_run_fixture.h"
 
@@ -24,6 +25,20 @@ inline bool PumpUntil(const std::function<bool()>& done,
     qt::QtDialogHost::DispatchUntil(
         [&] { return done() || std::chrono::steady_clock::now() > deadline; });
     return done();
+}
+
+// The Linux window's question names the drive below the question's own text; what the shared
+// run tables hold is the part above, with every other box and event as it is.
+inline std::string QuestionAbove(const std::string& text) {
+    const std::string named = std::string(kConfirmText) + "\n\n";
+    return text.rfind(named, 0) == 0 ? kConfirmText : text;
+}
+inline std::vector<std::string> QuestionsAbove(std::vector<std::string> texts,
+                                               const std::string& prefix = "") {
+    for (std::string& text : texts)
+        if (text.rfind(prefix, 0) == 0)
+            text = prefix + QuestionAbove(text.substr(prefix.size()));
+    return texts;
 }
 
 // The main window over a recording Qt host on a simulated bay, opened as the program opens it.
@@ -63,6 +78,10 @@ public:
         emit Combo().activated(line);
     }
     os::sim::SimDrive& Drive(const std::string& name) { return *bay_.Drive(name); }
+    // The platform's checks of a drive before it is destroyed; none unless given.
+    void UseTargets(std::unique_ptr<os::ITargetSafety> targets) {
+        platform_.targets = std::move(targets);
+    }
 
     static constexpr const char* kNoValue = "---";
     RecordingQtHost& host() { return *host_; }

@@ -129,9 +129,9 @@ TEST(QtMainWindow, QuickTestOfAWrappingFakeShowsWhatTheSharedTableSays) {
     w.Click(kIdcStartTest);
     ASSERT_TRUE(PumpUntil([&] { return !w.dialog->RunControl().WorkerActive(); }));
 
-    const auto events = w.host().Events();
+    const auto events = testing::QuestionsAbove(w.host().Events(), "box ");
     EXPECT_EQ(testing::FirstMissingStep(events, expected.steps), "");
-    EXPECT_EQ(w.host().BoxTexts(), expected.boxes);
+    EXPECT_EQ(testing::QuestionsAbove(w.host().BoxTexts()), expected.boxes);
     EXPECT_EQ(w.dialog->CountsAtClear(), expected.plotCountsAtClear);
     EXPECT_EQ(testing::EventsWithPrefix(events, "bar Writing Data").size(), expected.writePassBars);
     EXPECT_EQ(testing::EventsWithPrefix(events, "bar ").back(), expected.lastBar);
@@ -161,7 +161,7 @@ TEST(QtMainWindow, ClosingDuringATwoTerabyteFullTestEndsWithinSeconds) {
     EXPECT_EQ(w.Drive("E:").OpenHandles(), 0);
     EXPECT_EQ(w.dialog->RunControl().LastOutcome(), SizeTestOutcome::Aborted);
     // Nothing of the run after the close: no verdict, no format offer.
-    EXPECT_EQ(w.host().BoxTexts(), std::vector<std::string>{kConfirmText});
+    EXPECT_EQ(testing::QuestionsAbove(w.host().BoxTexts()), std::vector<std::string>{kConfirmText});
 }
 
 TEST(QtMainWindow, ADeviceEventDuringTheConfirmationLeavesTheRunOnTheConfirmedDrive) {
@@ -179,7 +179,7 @@ TEST(QtMainWindow, ADeviceEventDuringTheConfirmationLeavesTheRunOnTheConfirmedDr
     int keptLine = -1;
     std::string keptDrive;
     w.host().boxAnswerer = [&](const std::string& text, const std::string&, std::uint32_t style) {
-        if (text != kConfirmText)
+        if (testing::QuestionAbove(text) != kConfirmText)
             return (style & kMbYesNo) ? kIdNo : kIdOk;
         // While the question is open the kernel reports a device (udev announces a change
         // whenever a descriptor opened for writing is closed): the list is refilled, replacing
@@ -222,7 +222,7 @@ TEST(QtMainWindow, StartOnADriveItMayNotWriteSaysHowToGetTheRightsAndNothingElse
     w.refuseRights = false;
     w.host().answers = {kIdNo};
     w.Click(kIdcStartTest);
-    EXPECT_EQ(w.host().BoxTexts().back(), kConfirmText);
+    EXPECT_EQ(testing::QuestionAbove(w.host().BoxTexts().back()), kConfirmText);
     w.window->Close();
 }
 

@@ -25,11 +25,15 @@ QSize TextSize(const QWidget& widget, const QString& text) {
     return {metrics.horizontalAdvance(text) + 2, metrics.height()};
 }
 
+// A caption keeps its place and takes the room to its right, up to the next control or the
+// window's margin, so that the longer texts a run gives it ("Verifying Sector") fit as well;
+// the heading, centred over the column, keeps its width. Each is one line high at least.
 void FitLabel(QLabel& label, int windowWidth) {
     const QSize text = TextSize(label, label.text());
-    // The place stays; a caption grows to its right and down.
     QRect at = label.geometry();
-    at.setWidth(std::max(at.width(), std::min(text.width(), windowWidth - at.x())));
+    if (!(label.alignment() & Qt::AlignHCenter))
+        at.setWidth(std::max(at.width(), windowWidth - kEdgeMargin - at.x()));
+    at.setWidth(std::max(at.width(), text.width()));
     at.setHeight(std::max(at.height(), text.height()));
     label.setGeometry(at);
 }
@@ -78,8 +82,7 @@ QPushButton* MakeReadable(QtDialogHost& host, std::function<void()> about) {
         if (auto* field = qobject_cast<QLineEdit*>(widget); field && field->isReadOnly())
             field->setFocusPolicy(Qt::ClickFocus);
     }
-    // The captions of the column end where their fields begin: a caption that grew over its
-    // field gives way to it.
+    // The captions end where the next control to their right begins.
     for (const DialogControl& c : MainDialogTemplate().controls) {
         auto* label = qobject_cast<QLabel*>(host.Item(c.id));
         if (label == nullptr || c.id == kIdcStatus || (label->alignment() & Qt::AlignHCenter))
