@@ -91,6 +91,9 @@ TEST(QtResultLine, SaysTheVerdictInWordsAfterAPassAWrapADropAndReadErrors) {
         SCOPED_TRACE(c.says);
         const Ended ended = RunToTheEnd(w, c.line, c.full);
         EXPECT_TRUE(std::regex_match(ended.line, std::regex(c.says))) << ended.line;
+        // Whole on the status line: its lines need no more height than it has.
+        const QWidget& status = *w.window->Host().Item(kIdcStatus);
+        EXPECT_LE(status.heightForWidth(status.width()), status.height()) << ended.line;
         EXPECT_EQ(ended.line, w.window->ResultLine());
         EXPECT_TRUE(ended.heldAtEveryBox);
         EXPECT_TRUE(ChoicesEnabled(w.window->Host()));

@@ -50,8 +50,11 @@ void FitValueField(QLineEdit& field, int windowWidth) {
 // them at words over two lines rather than cutting them at the map's width.
 void FitStatusLine(QLabel& status, int below) {
     QRect at = status.geometry();
-    const QFontMetrics metrics(status.font());
-    const int twoLines = 2 * metrics.lineSpacing() + 2 * status.frameWidth() + 2;
+    // What the label itself asks for two lines, its frame and margin included.
+    const QString shown = status.text();
+    status.setText("X\nX");
+    const int twoLines = status.heightForWidth(at.width());
+    status.setText(shown);
     at.setHeight(std::max(at.height(), std::min(twoLines, below - at.y() - 2)));
     status.setGeometry(at);
 }

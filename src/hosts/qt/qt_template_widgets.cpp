@@ -43,7 +43,7 @@ QWidget* MakeWidget(const DialogControl& c, QWidget& dialog,
             line->setTextFormat(Qt::PlainText);
             line->setWordWrap(true);
             line->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-            line->setMargin(2);
+            line->setMargin(1);
             line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             line->setTextInteractionFlags(Qt::TextSelectableByMouse);
             return line;
