@@ -8,7 +8,8 @@
 namespace corvane {
 namespace {
 
-// "F: SanDisk Cruzer Blade, 16.01 GB, holds: one partition, vfat" (or "holds nothing known").
+// "F: SanDisk Cruzer Blade, 16.00 GB, holds: dos partition table; vfat 15.9 GB"; without what
+// the drive holds when the platform learned nothing of it.
 std::string DriveNamedText(const CDevice& device, std::uint64_t size, const std::string& contents) {
     const std::string model = DriveModelName(device.m_vendorProduct);
     std::string text = DriveNameColon(device.m_drive) + " " + (model.empty() ? "" : model + ", ") +
