@@ -88,4 +88,15 @@ BrandModel SplitBrandModel(const std::string& vendorProduct) {
             Trim(std::string_view(vendorProduct).substr(blank + 1))};
 }
 
+std::string DriveNameColon(const std::string& drive) {
+    return !drive.empty() && drive.back() == ':' ? drive : drive + ":";
+}
+
+std::string DriveModelName(const std::string& vendorProduct) {
+    const BrandModel names = SplitBrandModel(vendorProduct);
+    if (names.brand.empty() || names.model.empty())
+        return names.brand + names.model;
+    return names.brand + " " + names.model;
+}
+
 } // namespace corvane

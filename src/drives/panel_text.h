@@ -31,6 +31,10 @@ struct BrandModel {
 // Seagate drive, shown whole as its model; otherwise the brand is what comes before the first
 // blank and the model the rest, trimmed. Without a blank the brand is empty.
 BrandModel SplitBrandModel(const std::string& vendorProduct);
+// A drive's name before what is said of it: "E:" as it is, "sdb" as "sdb:".
+std::string DriveNameColon(const std::string& drive);
+// The brand and model of the panel as one name: "Kingston DataTraveler 3.0".
+std::string DriveModelName(const std::string& vendorProduct);
 
 // White space as the C locale knows it; bytes of 0x80 and above are never white space.
 inline bool IsWhiteSpace(char c) {

@@ -1,10 +1,25 @@
 #include "sizetest/run_control.h"
 
 #include "drives/drive_queries.h"
+#include "drives/panel_text.h"
 #include "drives/pinned_drives.h"
 #include "log/log_state.h"
 
 namespace corvane {
+namespace {
+
+// "F: SanDisk Cruzer Blade, 16.00 GB, holds: dos partition table; vfat 15.9 GB"; without what
+// the drive holds when the platform learned nothing of it.
+std::string DriveNamedText(const CDevice& device, std::uint64_t size, const std::string& contents) {
+    const std::string model = DriveModelName(device.m_vendorProduct);
+    std::string text = DriveNameColon(device.m_drive) + " " + (model.empty() ? "" : model + ", ") +
+                       FormatSizeDecimal(size);
+    if (!contents.empty())
+        text += ", holds: " + contents;
+    return text;
+}
+
+} // namespace
 
 CTestRunControl::CTestRunControl(os::Platform& platform, IRunControlView& view)
     : m_platform(platform), m_view(view) {}
@@ -44,15 +59,17 @@ void CTestRunControl::OnStartTest(const CDevice* current, std::atomic<std::uint3
     // the system) is checked before the question, and again after it, against the very device
     // asked about.
     std::optional<os::TargetPin> pin;
-    std::string question(kConfirmText);
+    std::string contents;
     if (m_platform.targets) {
         const os::TargetCheck check = m_platform.targets->Check(drive);
         if (Refused(check.refusal))
             return;
         pin = check.pin;
-        if (nameDriveInQuestion && !check.contents.empty())
-            question += "\n\n" + drive + " holds: " + check.contents;
+        contents = check.contents;
     }
+    std::string question(kConfirmText);
+    if (nameDriveInQuestion)
+        question += "\n\n" + DriveNamedText(*current, size, contents);
     m_view.ResetMap();
     m_view.ShowZeroFields();
     m_bTestRunning.store(1);
@@ -150,7 +167,7 @@ unsigned CTestRunControl::RunWorker() {
         onRunStarted(m_pending.drive, m_pending.size, m_pending.sectorSize);
     const SizeTestOutcome outcome = RunSizeTest(run, m_view);
     if (onRunEnded)
-        onRunEnded();
+        onRunEnded(outcome);
     {
         std::lock_guard lock(m_mutex);
         m_lastOutcome = outcome;

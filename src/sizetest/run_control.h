@@ -52,13 +52,13 @@ public:
     // The exit code of the last worker: 0, or 1 after a buffer failure or without a dialog.
     int LastExitCode() const { return m_nLastExitCode.load(); }
 
-    // Told when a run takes its drive and when it has released it, so drive selection leaves
-    // that drive alone meanwhile. Called on the worker thread.
+    // Told when a run takes its drive and when it has released it (with how it ended), so
+    // drive selection leaves that drive alone meanwhile. Called on the worker thread.
     std::function<void(const std::string& drive, std::uint64_t size, std::uint32_t sectorSize)>
         onRunStarted;
-    std::function<void()> onRunEnded;
-    // The question names the drive and what it holds today (a window that is not bound to the
-    // exact question of the original dialog sets it).
+    std::function<void(SizeTestOutcome outcome)> onRunEnded;
+    // Below the question, the drive named with its model and size, and what it holds today
+    // (a window that is not bound to the exact question of the original dialog sets it).
     bool nameDriveInQuestion = false;
 
     // The shared fields.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "drives/panel_text.h"
 #include "os/vocabulary.h"
 #include "ui/about_dlg.h"
 #include "ui/dialog_messages.h"
@@ -39,8 +40,14 @@ CMeltrick::CMeltrick(IDialogHost& host, os::Platform& platform, SettingReader re
     m_RunControl.onRunStarted = [this](const std::string& drive, std::uint64_t size,
                                        std::uint32_t sectorSize) {
         m_DriveState.OnRunStarted(drive, size, sectorSize);
+        m_RunRecord.Start(drive, m_RunControl.m_nTestMode.load());
     };
-    m_RunControl.onRunEnded = [this] { m_DriveState.OnRunEnded(); };
+    m_RunControl.onRunEnded = [this](SizeTestOutcome outcome) {
+        m_DriveState.OnRunEnded();
+        m_RunRecord.End(outcome);
+        if (onRunRecorded)
+            onRunRecorded();
+    };
 }
 
 CMeltrick::~CMeltrick() {
@@ -204,6 +211,10 @@ void CMeltrick::OnClose() {
 }
 
 void CMeltrick::OnStartTest() {
+    // A run that is still ending keeps the model it started with.
+    if (const std::shared_ptr<CDevice>& device = m_DriveState.m_pDevice;
+        device && !m_RunControl.WorkerActive())
+        m_RunRecord.Prepare(DriveModelName(device->m_vendorProduct));
     m_RunControl.OnStartTest(m_DriveState.m_pDevice.get(), m_DriveState.m_nSectorSize,
                              m_DriveState.m_DeviceList.empty());
 }
@@ -262,6 +273,24 @@ int CMeltrick::ComboGetCount() {
 
 void CMeltrick::StartTimer(int id, unsigned periodMs) {
     m_host.SetTimer(id, periodMs);
+}
+
+void CMeltrick::ShowPass(TestPass pass) {
+    m_RunRecord.Pass(pass);
+    ControlTextView::ShowPass(pass);
+}
+
+void CMeltrick::ShowProgress(TestPass pass, std::uint64_t percent) {
+    m_RunRecord.Progress(pass, percent);
+    ControlTextView::ShowProgress(pass, percent);
+}
+
+void CMeltrick::ShowFailure(TestPass, TestFailure failure, std::uint64_t, std::uint64_t bytes) {
+    m_RunRecord.Failure(failure, bytes);
+}
+
+void CMeltrick::ShowProbableRealSize(std::uint64_t bytes) {
+    m_RunRecord.ProbableRealSize(bytes);
 }
 
 void CMeltrick::AddPlots(std::uint64_t count) {

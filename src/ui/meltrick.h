@@ -8,6 +8,7 @@
 #include "os/platform.h"
 #include "sizetest/control_text_view.h"
 #include "sizetest/run_control.h"
+#include "sizetest/run_record.h"
 #include "ui/controls/hdd_graph_static.h"
 #include "ui/controls/text_progress_ctrl.h"
 #include "ui/dialog_host.h"
@@ -63,6 +64,10 @@ public:
     CDriveState& DriveState() { return m_DriveState; }
     CTestRunControl& RunControl() { return m_RunControl; }
     CHddGraphStatic& Graph() { return m_Graph; }
+    // The figures of the last run, for a window that says afterwards what happened.
+    const RunRecord& LastRun() const { return m_RunRecord; }
+    // Told on the worker thread once a run has ended and LastRun() holds all of it.
+    std::function<void()> onRunRecorded;
     int TestMode() const { return m_nTestMode; }
     FontHandle Font() const { return m_Font; }
 
@@ -82,6 +87,13 @@ public:
     void RefreshBoundTexts() override { UpdateData(false); }
     void SetProgressRange(int lower, int upper) override;
     void StartTimer(int id, unsigned periodMs) override;
+
+    // The run's figures go to the record as well as to the controls.
+    void ShowPass(TestPass pass) override;
+    void ShowProgress(TestPass pass, std::uint64_t percent) override;
+    void ShowFailure(TestPass pass, TestFailure failure, std::uint64_t p,
+                     std::uint64_t bytes) override;
+    void ShowProbableRealSize(std::uint64_t bytes) override;
 
     // The run view's map and formatter; the rest is ControlTextView's.
     void UseWriteBrush() override { m_Graph.UseWriteBrush(); }
@@ -105,6 +117,7 @@ private:
     bool m_bAttached = false;
     int m_nTestMode = -1;
     FontHandle m_Font = 0;
+    RunRecord m_RunRecord;
     // Last, so it is destroyed first: its worker uses everything above.
     CTestRunControl m_RunControl;
 };

@@ -18,7 +18,7 @@
 #include "hosts/write_access.h"
 #include "os/sim/sim_bay.h"
 #include "os/sim/sim_system.h"
-#include "recording_qt_host.h"
+#include "qt_window_fixture.h"
 #include "sizetest/size_test_texts.h"
 #include "support/plot_watching_meltrick.h"
 #include "support/test_run_fixture.h"
@@ -28,68 +28,8 @@ namespace corvane {
 namespace {
 
 using testing::BayDrive;
-using testing::PlotWatchingMeltrick;
-using testing::RecordingQtHost;
-
-// Serves events until done, or fails the test after timeout.
-bool PumpUntil(const std::function<bool()>& done,
-               std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    qt::QtDialogHost::DispatchUntil(
-        [&] { return done() || std::chrono::steady_clock::now() > deadline; });
-    return done();
-}
-
-// The main window over a recording Qt host on a simulated bay, opened as the program opens it.
-class QtWindow {
-public:
-    explicit QtWindow(std::vector<os::sim::SimDriveConfig> drives) : bay_(std::move(drives)) {
-        platform_.drives = std::make_unique<testing::TestRunFixture::ForwardingDrives>(bay_);
-        platform_.system = std::make_unique<os::sim::SimSystem>();
-        qt::QtMainWindow::Options options;
-        options.simulated = true;
-        options.readSetting = [](const std::string&, int def) {
-            return static_cast<std::uint32_t>(def);
-        };
-        options.writeSetting = [](const std::string&, int) { return true; };
-        options.rightsCheck = [this](const std::string& drive) -> std::optional<std::string> {
-            if (!refuseRights)
-                return std::nullopt;
-            return WriteAccessRefusalText(drive, "corvane-gui", EACCES);
-        };
-        auto host = std::make_unique<RecordingQtHost>("corvane-gui");
-        host_ = host.get();
-        window = std::make_unique<qt::QtMainWindow>(platform_, options, std::move(host));
-        dialog = &window->MakeDialog<PlotWatchingMeltrick>();
-    }
-
-    // Opens the window and waits for timer 1 to fill the panel with the first drive.
-    void Open() {
-        ASSERT_TRUE(window->Open());
-        ASSERT_TRUE(PumpUntil([&] { return Text(kIdcDriveLetter) != kNoValue; }));
-    }
-    std::string Text(int id) { return host_->GetDlgItemText(id); }
-    QComboBox& Combo() { return *qobject_cast<QComboBox*>(host_->Item(kIdcDriveCombo)); }
-    void Click(int id) { qobject_cast<QAbstractButton*>(host_->Item(id))->click(); }
-    // The user picks line of the combo.
-    void Select(int line) {
-        Combo().setCurrentIndex(line);
-        emit Combo().activated(line);
-    }
-    os::sim::SimDrive& Drive(const std::string& name) { return *bay_.Drive(name); }
-
-    static constexpr const char* kNoValue = "---";
-    RecordingQtHost& host() { return *host_; }
-    // The rights check says that this process may not write to the drive.
-    bool refuseRights = false;
-    std::unique_ptr<qt::QtMainWindow> window;
-    PlotWatchingMeltrick* dialog = nullptr;
-
-private:
-    os::sim::SimDriveBay bay_;
-    os::Platform platform_;
-    RecordingQtHost* host_ = nullptr;
-};
+using testing::PumpUntil;
+using testing::QtWindow;
 
 QRgb Pixel(Colour c) {
     return qRgb(RedOf(c), GreenOf(c), BlueOf(c));
@@ -189,9 +129,9 @@ TEST(QtMainWindow, QuickTestOfAWrappingFakeShowsWhatTheSharedTableSays) {
     w.Click(kIdcStartTest);
     ASSERT_TRUE(PumpUntil([&] { return !w.dialog->RunControl().WorkerActive(); }));
 
-    const auto events = w.host().Events();
+    const auto events = testing::QuestionsAbove(w.host().Events(), "box ");
     EXPECT_EQ(testing::FirstMissingStep(events, expected.steps), "");
-    EXPECT_EQ(w.host().BoxTexts(), expected.boxes);
+    EXPECT_EQ(testing::QuestionsAbove(w.host().BoxTexts()), expected.boxes);
     EXPECT_EQ(w.dialog->CountsAtClear(), expected.plotCountsAtClear);
     EXPECT_EQ(testing::EventsWithPrefix(events, "bar Writing Data").size(), expected.writePassBars);
     EXPECT_EQ(testing::EventsWithPrefix(events, "bar ").back(), expected.lastBar);
@@ -221,7 +161,7 @@ TEST(QtMainWindow, ClosingDuringATwoTerabyteFullTestEndsWithinSeconds) {
     EXPECT_EQ(w.Drive("E:").OpenHandles(), 0);
     EXPECT_EQ(w.dialog->RunControl().LastOutcome(), SizeTestOutcome::Aborted);
     // Nothing of the run after the close: no verdict, no format offer.
-    EXPECT_EQ(w.host().BoxTexts(), std::vector<std::string>{kConfirmText});
+    EXPECT_EQ(testing::QuestionsAbove(w.host().BoxTexts()), std::vector<std::string>{kConfirmText});
 }
 
 TEST(QtMainWindow, ADeviceEventDuringTheConfirmationLeavesTheRunOnTheConfirmedDrive) {
@@ -239,7 +179,7 @@ TEST(QtMainWindow, ADeviceEventDuringTheConfirmationLeavesTheRunOnTheConfirmedDr
     int keptLine = -1;
     std::string keptDrive;
     w.host().boxAnswerer = [&](const std::string& text, const std::string&, std::uint32_t style) {
-        if (text != kConfirmText)
+        if (testing::QuestionAbove(text) != kConfirmText)
             return (style & kMbYesNo) ? kIdNo : kIdOk;
         // While the question is open the kernel reports a device (udev announces a change
         // whenever a descriptor opened for writing is closed): the list is refilled, replacing
@@ -282,7 +222,7 @@ TEST(QtMainWindow, StartOnADriveItMayNotWriteSaysHowToGetTheRightsAndNothingElse
     w.refuseRights = false;
     w.host().answers = {kIdNo};
     w.Click(kIdcStartTest);
-    EXPECT_EQ(w.host().BoxTexts().back(), kConfirmText);
+    EXPECT_EQ(testing::QuestionAbove(w.host().BoxTexts().back()), kConfirmText);
     w.window->Close();
 }
 

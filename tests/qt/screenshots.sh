@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Pictures of corvane-gui on the example bay under a virtual X display (Xvfb): the window with
-# the first drive's panel, and the window after a Quick Test of the fake that wraps.
+# Pictures of corvane-gui on the example bay under a virtual X display (Xvfb): the window during
+# a Full Test of the genuine drive, and the window after a Quick Test of the fake that wraps.
 #
 #   tests/qt/screenshots.sh GUI OUT-FOLDER
 #
@@ -26,8 +26,16 @@ if [ "$(id -u)" = 0 ]; then
 fi
 cat >"$work/script" <<SCRIPT
 sleep 600
+select E:
+full
+answer yes
+start
+sleep 700
 shot $work/linux-window.png
+stop
+wait-idle
 select F:
+quick
 answer yes
 start
 wait-idle

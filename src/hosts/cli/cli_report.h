@@ -9,22 +9,15 @@
 
 #include "deep/deep_result.h"
 #include "probe/probe_result.h"
+#include "sizetest/run_words.h"
 #include "sizetest/size_test_engine.h"
 
 namespace corvane::cli {
 
-// A test's verdict as a script reads it.
-enum class Verdict {
-    Genuine,   // both passes clean
-    Fake,      // data came back other than written: overwritten (wrap) or lost
-    Faulty,    // the drive refused a write or a read
-    Stopped,   // stopped by the user
-    NotTested, // no test ran (declined, no sectors, no volume, no memory)
-};
-
-// "genuine", "fake", "faulty", "stopped", "not-tested".
-const char* VerdictName(Verdict verdict);
-Verdict VerdictOf(std::optional<SizeTestOutcome> outcome, std::optional<TestFailure> failure);
+// The verdicts and their names are those of every host.
+using corvane::Verdict;
+using corvane::VerdictName;
+using corvane::VerdictOf;
 // The probe's finding as a script reads it: a drive that loses data past a size (limbo, wrap,
 // chain) is fake, one that fails or does not hold still is faulty.
 Verdict VerdictOf(const probe::ProbeResult& result);

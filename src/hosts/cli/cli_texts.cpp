@@ -30,17 +30,6 @@ std::string CountText(std::uint64_t count, const std::string& singular) {
     return std::to_string(count) + " " + singular + (count == 1 ? "" : "s");
 }
 
-std::string DurationText(double seconds) {
-    if (!(seconds >= 0))
-        seconds = 0;
-    if (seconds < 60)
-        return Printed("%.2f s", seconds);
-    const auto whole = static_cast<unsigned long long>(seconds);
-    if (whole < 3600)
-        return Printed("%llu min %02llu s", whole / 60, whole % 60);
-    return Printed("%llu h %02llu min", whole / 3600, whole / 60 % 60);
-}
-
 std::string ClockText(double seconds) {
     if (!(seconds >= 0))
         seconds = 0;

@@ -6,13 +6,14 @@
 #include <string>
 
 #include "hosts/cli/cli_report.h"
+#include "sizetest/run_words.h"
 
 namespace corvane::cli {
 
 // "1 block", "2 blocks", "0 blocks".
 std::string CountText(std::uint64_t count, const std::string& singular);
-// A run's time taken: "0.05 s", "42.10 s", "3 min 05 s", "2 h 07 min".
-std::string DurationText(double seconds);
+// A run's time taken, as every host says it.
+using corvane::DurationText;
 // A time on the status line: "0:07", "12:34", "1:02:03".
 std::string ClockText(double seconds);
 // Bytes per second in decimal megabytes: "12.3 MB/s".

@@ -1,7 +1,9 @@
 #include "hosts/qt/qt_main_window.h"
 
 #include "hosts/drive_format.h"
+#include "hosts/qt/qt_readable_window.h"
 #include "log/log_state.h"
+#include "sizetest/run_record.h"
 #include "ui/dialog_messages.h"
 
 namespace corvane::qt {
@@ -30,8 +32,7 @@ bool QtMainWindow::Run() {
             Handle(kWmDeviceChange, kDbtDevNodesChanged, 0);
     });
     const int result = host_->RunModal(
-        kIddMainDialog, nullptr, [this] { return dialog_->OnInitDialog(); },
-        [this] { WaitForWorker(); });
+        kIddMainDialog, nullptr, [this] { return Init(); }, [this] { WaitForWorker(); });
     watch_.reset();
     return result != -1;
 }
@@ -41,10 +42,24 @@ bool QtMainWindow::Open() {
         MakeDialog<CMeltrick>();
     // A person at this window sees which drive the question is about and what it holds.
     dialog_->RunControl().nameDriveInQuestion = true;
-    if (!host_->Create(kIddMainDialog, nullptr, [this] { return dialog_->OnInitDialog(); }))
+    if (!host_->Create(kIddMainDialog, nullptr, [this] { return Init(); }))
         return false;
     host_->Window()->show();
     return true;
+}
+
+bool QtMainWindow::Init() {
+    CTestRunControl& run = dialog_->RunControl();
+    run.onRunStarted = [this, started = run.onRunStarted](
+                           const std::string& drive, std::uint64_t size, std::uint32_t sectorSize) {
+        if (started)
+            started(drive, size, sectorSize);
+        OnRunStarted();
+    };
+    dialog_->onRunRecorded = [this] { OnRunRecorded(); };
+    const bool done = dialog_->OnInitDialog();
+    MakeReadable(*host_, [this] { Handle(kWmSysCommand, kIdmAboutBox, 0); });
+    return done;
 }
 
 void QtMainWindow::Close() {
@@ -69,7 +84,84 @@ bool QtMainWindow::Handle(std::uint32_t message, WParam wParam, LParam lParam) {
         message == kWmCommand && wParam == CommandWParam(kIdcStartTest, kBnClicked);
     if (startClicked && RefusedForRights())
         return true;
-    return dialog_->WindowProc(message, wParam, lParam);
+    // A new run begins by clearing the map and counters of the last one: its line goes too.
+    if (startClicked && !dialog_->RunControl().WorkerActive())
+        ForgetResult();
+    const bool handled = dialog_->WindowProc(message, wParam, lParam);
+    if (host_->Window() == nullptr || host_->Ended())
+        return handled;
+    if (message == kWmCommand && wParam == CommandWParam(kIdcDriveCombo, kCbnSelChange)) {
+        const std::shared_ptr<CDevice> device = dialog_->DriveState().m_pDevice;
+        std::unique_lock lock(resultMutex_);
+        const bool another = !resultDrive_.empty() && (!device || device->m_drive != resultDrive_);
+        lock.unlock();
+        if (another)
+            ForgetResult();
+    }
+    KeepResultLine();
+    return handled;
+}
+
+std::string QtMainWindow::ResultLine() const {
+    std::lock_guard lock(resultMutex_);
+    return resultLine_;
+}
+
+void QtMainWindow::OnRunStarted() {
+    {
+        // A new run's result replaces the last one's when it ends.
+        std::lock_guard lock(resultMutex_);
+        resultLine_.clear();
+        resultDrive_.clear();
+    }
+    EnableChoices(false);
+}
+
+void QtMainWindow::OnRunRecorded() {
+    // Once the window is gone nothing more is shown.
+    if (host_->Ended())
+        return;
+    const RunFigures figures = dialog_->LastRun().Figures();
+    const std::string line = ResultLineText(figures);
+    {
+        std::lock_guard lock(resultMutex_);
+        resultLine_ = line;
+        resultDrive_ = figures.drive;
+    }
+    host_->SetDlgItemText(kIdcStatus, line);
+    EnableChoices(true);
+}
+
+void QtMainWindow::EnableChoices(bool enabled) {
+    for (int id : {kIdcDriveCombo, kIdcQuickTest, kIdcFullTest})
+        host_->EnableDlgItem(id, enabled);
+}
+
+void QtMainWindow::KeepResultLine() {
+    const std::string line = ResultLine();
+    if (!line.empty() && host_->GetDlgItemText(kIdcStatus).empty())
+        host_->SetDlgItemText(kIdcStatus, line);
+}
+
+void QtMainWindow::ForgetResult() {
+    std::string line;
+    {
+        std::lock_guard lock(resultMutex_);
+        line.swap(resultLine_);
+        resultDrive_.clear();
+    }
+    if (line.empty())
+        return;
+    // The dialog may have taken the line into its own status text (reading its controls back
+    // when a mode was chosen); the status it had of its own stays.
+    std::string& status = dialog_->DriveState().m_strStatus;
+    if (status == line)
+        status.clear();
+    host_->SetDlgItemText(kIdcStatus, status);
+    dialog_->ResetMap();
+    for (int id : {kIdcTestingSector, kIdcSectorsRemaining, kIdcAmountTested, kIdcAmountRemaining})
+        host_->SetDlgItemText(id, "");
+    host_->SendDlgItemMessage(kIdcProgress, kWmSetText, 0, reinterpret_cast<LParam>(""));
 }
 
 bool QtMainWindow::RefusedForRights() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -15,7 +16,9 @@ namespace corvane::qt {
 // around it. The kernel's device events refill the drive list as WM_DEVICECHANGE does; Start
 // Test on a drive that this process may not write to says so (and how to get the rights)
 // instead of starting; the format offer's Yes partitions and formats a real drive. Closing
-// stops a running test and serves the worker until it has released its drive.
+// stops a running test and serves the worker until it has released its drive. Where the
+// Windows program shows a run's end only in boxes, this window keeps it on the status line in
+// words until another drive is chosen, and the chooser and the modes wait while a test runs.
 class QtMainWindow {
 public:
     struct Options {
@@ -44,6 +47,9 @@ public:
     void Close();
 
     QtDialogHost& Host() { return *host_; }
+    // What the status line says of the last run; empty before one, and once another drive
+    // was chosen.
+    std::string ResultLine() const;
     CMeltrick& Dialog() { return *dialog_; }
 
     // Makes the dialog (a test may make a subclass that watches it); before Open.
@@ -56,7 +62,18 @@ public:
     }
 
 private:
+    // The dialog's initialisation, then what this window adds to make it readable.
+    bool Init();
     bool Handle(std::uint32_t message, WParam wParam, LParam lParam);
+    // Worker thread: a run has taken its drive, or has ended.
+    void OnRunStarted();
+    void OnRunRecorded();
+    void EnableChoices(bool enabled);
+    // Puts the result back on the status line when the dialog has emptied it (a device change
+    // refills the list and its bound texts); forgets it, with the earlier run's map and
+    // counters, when the user chose another drive.
+    void KeepResultLine();
+    void ForgetResult();
     bool RefusedForRights();
     void Format(const std::string& drive);
     void WaitForWorker();
@@ -67,6 +84,9 @@ private:
     std::unique_ptr<QtDialogHost> host_;
     std::unique_ptr<CMeltrick> dialog_;
     std::unique_ptr<QtDeviceWatch> watch_;
+    mutable std::mutex resultMutex_;
+    std::string resultLine_;
+    std::string resultDrive_;
 };
 
 } // namespace corvane::qt

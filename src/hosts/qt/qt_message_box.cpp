@@ -34,8 +34,9 @@ int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& c
                     yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, owner);
     // The texts are shown as they are: no markup.
     box.setTextFormat(Qt::PlainText);
+    // Every question here is whether to destroy data: Enter alone must not say yes.
     if (yesNo)
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(QMessageBox::No);
     const int pressed = box.exec();
     if (!yesNo)
         return kIdOk;

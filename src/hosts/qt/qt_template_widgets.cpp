@@ -36,6 +36,18 @@ QWidget* MakeWidget(const DialogControl& c, QWidget& dialog,
         return label;
     }
     case ControlKind::Edit: {
+        if ((c.style & kStyleReadOnly) && !(c.style & kStyleCentred)) {
+            // A read-only line of sentences, not of a value: framed like an edit, it breaks
+            // its text at words where an edit would cut it.
+            auto* line = new QLabel(text, &dialog);
+            line->setTextFormat(Qt::PlainText);
+            line->setWordWrap(true);
+            line->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+            line->setMargin(1);
+            line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            return line;
+        }
         auto* edit = new QLineEdit(text, &dialog);
         edit->setReadOnly(c.style & kStyleReadOnly);
         edit->setAlignment((c.style & kStyleCentred) ? Qt::AlignCenter : Qt::AlignLeft);
