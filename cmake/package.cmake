@@ -15,8 +15,8 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fdisk, exfatprogs, pkexec | policykit-1")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation")
+# The window sizes its captions to their text in Liberation Sans, so the font is a dependency.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fdisk, exfatprogs, pkexec | policykit-1, fonts-liberation")
 # The package installs where the build was configured to install (the policy file names the
 # program's full path): configure with -DCMAKE_INSTALL_PREFIX=/usr for a package.
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
