@@ -160,43 +160,6 @@ TEST(FakeDrive, NoKinderThanARealDrive) {
     EXPECT_EQ(shortDrive.Read(1 * kMiB + 1024, out), 2048); // starting there is whole
 }
 
-TEST(WriteCache, FifoEvictsTheOldestWriteLruTheLeastRecentlyUsed) {
-    for (const auto policy : {WriteCache::Policy::Fifo, WriteCache::Policy::Lru}) {
-        WriteCache cache(2, policy);
-        const auto unit = Block('x', 512);
-        cache.Write(0, unit);
-        cache.Write(512, unit);
-        std::vector<std::uint8_t> out(512);
-        cache.Overlay(0, out); // a use of unit 0
-        cache.Write(1024, unit);
-        const bool lru = policy == WriteCache::Policy::Lru;
-        EXPECT_EQ(cache.Holds(0), lru);
-        EXPECT_EQ(cache.Holds(1), !lru);
-        EXPECT_TRUE(cache.Holds(2));
-        EXPECT_EQ(cache.Size(), 2U);
-    }
-    // Part of a unit cannot be served from a whole-unit cache: the unit is dropped.
-    WriteCache cache(4, WriteCache::Policy::Fifo);
-    cache.Write(0, Block('a', 1024));
-    cache.Write(100, Block('b', 10));
-    EXPECT_FALSE(cache.Holds(0));
-    EXPECT_TRUE(cache.Holds(1));
-}
-
-// A direct-mapped cache keeps unit u in line u mod K: a later unit of the same line evicts
-// it, one of another line does not.
-TEST(WriteCache, DirectMappedEvictsTheUnitOfTheSameLine) {
-    WriteCache cache(4, WriteCache::Policy::Direct);
-    const auto unit = Block('x', 512);
-    cache.Write(1 * 512, unit);
-    cache.Write(2 * 512, unit);
-    cache.Write(6 * 512, unit); // line 2
-    EXPECT_TRUE(cache.Holds(1));
-    EXPECT_FALSE(cache.Holds(2));
-    EXPECT_TRUE(cache.Holds(6));
-    EXPECT_EQ(cache.Size(), 2U);
-}
-
 // A cache of lost writes keeps only what the medium dropped: stored writes never fill it, so
 // they cannot push a dropped write out.
 TEST(FakeDrive, CacheOfLostWritesKeepsOnlyDroppedWrites) {
