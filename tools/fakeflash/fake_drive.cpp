@@ -18,7 +18,10 @@ bool Aligned(std::uint64_t offset, std::size_t length) {
 fake::CounterfeitModel CounterfeitOf(const DriveModel& m) {
     fake::CounterfeitModel c;
     c.sectorSize = kSector;
-    c.map.real = m.real / kSector;
+    // The medium stores whole sectors. A genuine drive stores all it reports, a partial last
+    // sector included; a fake's sector that the real capacity ends inside is past it, as a
+    // sector that keeps only part of a write reads back wrong.
+    c.map.real = m.real == m.size ? (m.size + kSector - 1) / kSector : m.real / kSector;
     c.map.beyond = m.beyond;
     c.map.alias = m.wrap / kSector;
     c.cacheSectors = m.cacheUnits;

@@ -19,8 +19,8 @@ using fake::CachePolicy;
 
 struct DriveModel {
     std::uint64_t size = 0; // the capacity the drive reports
-    // The capacity it really has, real <= size. The medium stores whole sectors: a sector
-    // that real ends inside is past it.
+    // The capacity it really has, real <= size. The medium stores whole sectors: below size,
+    // a sector that real ends inside is past it.
     std::uint64_t real = 0;
     Beyond beyond = Beyond::Wrap;
     // The alias period of Wrap and Stale; 0 means the real capacity. An aliased position at or

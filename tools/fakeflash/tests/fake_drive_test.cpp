@@ -160,6 +160,28 @@ TEST(FakeDrive, NoKinderThanARealDrive) {
     EXPECT_EQ(shortDrive.Read(1 * kMiB + 1024, out), 2048); // starting there is whole
 }
 
+// The medium stores whole sectors: a real capacity that ends inside a sector leaves that sector
+// past it, and a reported size that ends inside one moves only the bytes before the end.
+TEST(FakeDrive, CapacitiesThatEndInsideASector) {
+    DriveModel m = Model(Beyond::Zeros);
+    m.real = 6 * kMiB + 256;
+    m.size = 16 * kMiB - 256;
+    Drive d(m);
+    ASSERT_EQ(d.Put(6 * kMiB - 512, Block('A', 1024)), 1024);
+    EXPECT_EQ(d.Get(6 * kMiB - 512, 512), Block('A', 512));
+    EXPECT_EQ(d.Get(6 * kMiB, 512), Block(0, 512));
+
+    std::vector<std::uint8_t> tail(512, 0xEE);
+    ASSERT_EQ(d.drive.Read(16 * kMiB - 512, tail), 256);
+    EXPECT_EQ(d.Put(16 * kMiB - 512, Block('B', 512)), 256);
+    m.real = m.size; // genuine: the last, partial sector keeps what is written to it
+    Drive genuine(m);
+    EXPECT_EQ(genuine.Put(16 * kMiB - 1024, Block('C', 1024)), 768);
+    std::vector<std::uint8_t> back(1024, 0xEE);
+    ASSERT_EQ(genuine.drive.Read(16 * kMiB - 1024, back), 768);
+    EXPECT_EQ(std::vector<std::uint8_t>(back.begin(), back.begin() + 768), Block('C', 768));
+}
+
 // A cache of lost writes keeps only what the medium dropped: stored writes never fill it, so
 // they cannot push a dropped write out.
 TEST(FakeDrive, CacheOfLostWritesKeepsOnlyDroppedWrites) {
