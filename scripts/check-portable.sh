@@ -18,7 +18,7 @@ includes() { # includes PATTERN FOLDER...: the include lines that match
     grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($pattern)[>\"]" "$@" 2>/dev/null || true
 }
 
-portable=(src/os/*.h src/os/sim src/app src/log src/drives src/sizetest src/probe src/deep src/canvas src/ui)
+portable=(src/fake src/os/*.h src/os/sim src/app src/log src/drives src/sizetest src/probe src/deep src/canvas src/ui)
 os_headers='windows\.h|winioctl\.h|winsock2?\.h|ntddscsi\.h|shlobj\.h|commctrl\.h|unistd\.h|fcntl\.h|sys/[^>"]*|linux/[^>"]*|scsi/[^>"]*|dirent\.h|pthread\.h|poll\.h|termios\.h|signal\.h|ini\.h|INIReader\.h|fuse[^>"]*|Q[A-Za-z]+|qt[^>"]*|gtk/[^>"]*|X11/[^>"]*|blkid/[^>"]*'
 found=$(includes "$os_headers" "${portable[@]}")
 [ -z "$found" ] || fail "OS or toolkit headers in portable folders" "$found"
@@ -28,6 +28,11 @@ found=$(includes "$os_headers" "${portable[@]}")
 found=$(includes 'os/(linux|win32)/[^>"]*' src --exclude-dir=linux --exclude-dir=win32)
 found+=$(includes 'os/linux/[^>"]*' src/os/win32)$(includes 'os/win32/[^>"]*' src/os/linux)
 [ -z "$found" ] || fail "a backend's header included outside it" "$found"
+
+# The counterfeit model lies below the OS seam: the simulated bay and fakeflash build on it, and
+# it includes nothing of the project's but itself.
+found=$(includes '(os|log|drives|sizetest|probe|deep|canvas|ui|app|hosts)/[^>"]*' src/fake)
+[ -z "$found" ] || fail "the counterfeit model reaches up the layers" "$found"
 
 # The layers below the hosts never reach up to a host or to the application object.
 below_app=(src/os src/log src/drives src/sizetest src/probe src/deep src/canvas src/ui)

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "fake/size_text.h"
 #include "os/aligned_buffer.h"
 #include "os/sim/sim_bay_file.h"
-#include "os/sim/sim_bay_text.h"
 #include "support/temp_dir.h"
 
 namespace corvane::os::sim {
@@ -231,6 +231,15 @@ TEST_F(BayFileFixture, ListingAgainReadsTheEditedFile) {
     EXPECT_EQ(bay.LogicalDriveStrings(), (std::vector<std::string>{"G:\\"}));
 }
 
+// A size as a bay file's key reads it.
+std::optional<std::uint64_t> BaySize(std::string_view text) {
+    std::uint64_t bytes = 0;
+    std::string error;
+    if (!fake::ParseSize(text, bytes, error, fake::kWholeSize))
+        return std::nullopt;
+    return bytes;
+}
+
 TEST(BaySizeText, UnitsOfAThousandAndOf1024) {
     struct Case {
         const char* text;
@@ -258,7 +267,7 @@ TEST(BaySizeText, UnitsOfAThousandAndOf1024) {
         {"-1", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ParseBaySize(c.text), c.bytes) << c.text;
+        EXPECT_EQ(BaySize(c.text), c.bytes) << c.text;
 }
 
 } // namespace

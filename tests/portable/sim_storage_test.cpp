@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "drives_test_support.h"
+#include "fake/sector_store.h"
 #include "os/aligned_buffer.h"
 #include "os/last_error.h"
 #include "os/sim/sim_bay.h"
 #include "os/sim/sim_error_codes.h"
-#include "os/sim/sim_sector_store.h"
 
 namespace corvane::os::sim {
 namespace {
@@ -28,6 +28,7 @@ SimDriveConfig Fake(Beyond beyond) {
 }
 
 using corvane::testing::Stamped;
+using fake::SectorStore;
 
 // Transfers go through sector-aligned buffers, as the raw volume needs.
 IoResult WriteAt(IRawVolume& v, std::uint64_t sector, const std::vector<std::uint8_t>& data) {
@@ -71,7 +72,7 @@ TEST(SimStorage, WhatHappensPastTheRealCapacity) {
         const IoResult dropped = WriteAt(*v, 20, Stamped(20));
         EXPECT_TRUE(dropped.ok);
         EXPECT_EQ(dropped.bytes, kSector); // reported as written
-        EXPECT_EQ(ReadAt(*v, 20), before);  // what the drive held from the start
+        EXPECT_EQ(ReadAt(*v, 20), before); // what the drive held from the start
         EXPECT_NE(before, Stamped(20));
         EXPECT_NE(before, zeros);
         EXPECT_EQ(ReadAt(*v, 4), Stamped(4));
@@ -262,12 +263,12 @@ TEST(SectorStore, RepeatingBlocksCostFourBytesAndOtherDataItsBytes) {
         store.Write(std::uint64_t{block} * 1000, data.data(), 4);
     }
     EXPECT_EQ(store.Extents(), 10000u);
-    EXPECT_EQ(store.DataBytes(), 40000u);
+    EXPECT_EQ(store.KeptBytes(), 40000u);
 
     std::vector<std::uint8_t> mixed = Stamped(5, 2);
     mixed[700] = 1;
     store.Write(500, mixed.data(), 2);
-    EXPECT_EQ(store.DataBytes(), 40000u + 2 * kSector);
+    EXPECT_EQ(store.KeptBytes(), 40000u + 2 * kSector);
     const std::vector<std::uint8_t> zeros = Stamped(0, 4);
     store.Write(0, zeros.data(), 4); // zeros are what unwritten sectors read anyway
     EXPECT_EQ(store.Extents(), 10000u);

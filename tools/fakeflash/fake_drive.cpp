@@ -4,17 +4,9 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace corvane::fakeflash {
-
-FakeDrive::FakeDrive(const DriveModel& model, std::unique_ptr<BlockStore> store)
-    : model_(model), period_(model.wrap != 0 ? model.wrap : model.real), store_(std::move(store)) {
-    if (model_.cacheUnits != 0)
-        cache_.emplace(model_.cacheUnits, model_.cachePolicy);
-    if (model_.remap != 0)
-        remap_.emplace(model_.remap / 512);
-}
-
 namespace {
 
 constexpr std::uint64_t kSector = 512;
@@ -23,7 +15,54 @@ bool Aligned(std::uint64_t offset, std::size_t length) {
     return offset % kSector == 0 && length % kSector == 0;
 }
 
+fake::CounterfeitModel CounterfeitOf(const DriveModel& m) {
+    fake::CounterfeitModel c;
+    c.sectorSize = kSector;
+    // The medium stores whole sectors. A genuine drive stores all it reports, a partial last
+    // sector included; a fake's sector that the real capacity ends inside is past it, as a
+    // sector that keeps only part of a write reads back wrong.
+    c.map.real = m.real == m.size ? (m.size + kSector - 1) / kSector : m.real / kSector;
+    c.map.beyond = m.beyond;
+    c.map.alias = m.wrap / kSector;
+    c.cacheSectors = m.cacheUnits;
+    c.cachePolicy = m.cachePolicy;
+    c.cacheScope = m.cacheLostOnly ? fake::CacheScope::Lost : fake::CacheScope::All;
+    c.cacheRewrite = fake::CacheRewrite::Keeps;
+    if (m.remap != 0)
+        c.remapSectors = m.remap / kSector;
+    return c;
+}
+
+std::optional<std::uint64_t> SlowAfter(const DriveModel& m) {
+    if (m.slowAfter == 0)
+        return std::nullopt;
+    return m.slowAfter;
+}
+
 } // namespace
+
+int FakeDrive::SectorMedium::Read(std::uint64_t first, std::uint8_t* out, std::uint32_t count) {
+    return store_.Read(first * kSector, {out, std::size_t{count} * kSector});
+}
+
+int FakeDrive::SectorMedium::Write(std::uint64_t first, const std::uint8_t* data,
+                                   std::uint32_t count) {
+    return store_.Write(first * kSector, {data, std::size_t{count} * kSector});
+}
+
+void FakeDrive::SectorMedium::Initial(std::uint64_t first, std::uint8_t* out,
+                                      std::uint32_t count) const {
+    store_.Initial(first * kSector, {out, std::size_t{count} * kSector});
+}
+
+FakeDrive::FakeDrive(const DriveModel& model, std::unique_ptr<BlockStore> store)
+    : model_(model), store_(std::move(store)), medium_(*store_),
+      counterfeit_(CounterfeitOf(model), medium_),
+      pace_(model.writeRate, SlowAfter(model), model.slowRate) {}
+
+long FakeDrive::Errno(int result) {
+    return result == fake::kLostTransfer ? -EIO : -result;
+}
 
 std::uint64_t FakeDrive::Cut(std::uint64_t offset, std::uint64_t length) const {
     length = std::min(length, model_.size - offset);
@@ -34,16 +73,6 @@ std::uint64_t FakeDrive::Cut(std::uint64_t offset, std::uint64_t length) const {
     return length;
 }
 
-FakeDrive::Landing FakeDrive::Alias(std::uint64_t offset, std::uint64_t want) const {
-    if (model_.beyond == Beyond::Zeros || model_.beyond == Beyond::Drop || period_ == 0)
-        return {std::nullopt, want};
-    const std::uint64_t aliased = offset % period_;
-    const std::uint64_t toNextPeriod = period_ - aliased;
-    if (aliased >= model_.real)
-        return {std::nullopt, std::min(want, toNextPeriod)};
-    return {aliased, std::min({want, toNextPeriod, model_.real - aliased})};
-}
-
 long FakeDrive::Read(std::uint64_t offset, std::span<std::uint8_t> out) {
     std::lock_guard lock(mutex_);
     if (!Aligned(offset, out.size()))
@@ -51,40 +80,18 @@ long FakeDrive::Read(std::uint64_t offset, std::span<std::uint8_t> out) {
     if (offset >= model_.size)
         return 0;
     const std::uint64_t length = Cut(offset, out.size());
-    const std::uint64_t end = offset + length;
-    if ((model_.beyond == Beyond::Error || model_.beyond == Beyond::ReadError) && end > model_.real)
-        return -EIO;
-    for (std::uint64_t pos = offset; pos < end;) {
-        std::uint8_t* dst = out.data() + (pos - offset);
-        std::uint64_t n = 0;
-        std::optional<std::uint64_t> at;
-        if (pos < model_.real) {
-            n = std::min(end, model_.real) - pos;
-            at = pos;
-        } else {
-            const Landing landing = Alias(pos, end - pos);
-            n = landing.length;
-            at = landing.position;
-        }
-        if (at) {
-            if (const int err = store_->Read(*at, {dst, n}); err != 0)
-                return -err;
-        } else if (model_.beyond == Beyond::Zeros) {
-            std::fill(dst, dst + n, std::uint8_t{0});
-        } else {
-            store_->Initial(pos, {dst, n});
-        }
-        pos += n;
+    const auto sectors = static_cast<std::uint32_t>((length + kSector - 1) / kSector);
+    int result = 0;
+    if (length % kSector == 0) {
+        result = counterfeit_.Read(offset / kSector, sectors, out.data());
+    } else {
+        // A size that ends inside a sector: the model reads whole sectors.
+        std::vector<std::uint8_t> whole(std::size_t{sectors} * kSector);
+        result = counterfeit_.Read(offset / kSector, sectors, whole.data());
+        std::copy_n(whole.begin(), length, out.begin());
     }
-    if (remap_)
-        remap_->Runs(offset / kSector, length / kSector,
-                     [&](std::uint64_t at, std::uint64_t count, bool lost) {
-                         if (lost)
-                             std::fill_n(out.data() + at * kSector, count * kSector,
-                                         std::uint8_t{0});
-                     });
-    if (cache_)
-        cache_->Overlay(offset, out.first(static_cast<std::size_t>(length)));
+    if (result != 0)
+        return Errno(result);
     return static_cast<long>(length);
 }
 
@@ -97,42 +104,24 @@ long FakeDrive::Write(std::uint64_t offset, std::span<const std::uint8_t> data) 
     if (offset >= model_.size)
         return -ENOSPC;
     const std::uint64_t length = Cut(offset, data.size());
-    const std::uint64_t end = offset + length;
-    if (model_.beyond == Beyond::Error && end > model_.real)
-        return -EIO;
-    for (std::uint64_t pos = offset; pos < end;) {
-        const std::uint8_t* src = data.data() + (pos - offset);
-        std::uint64_t n = 0;
-        std::optional<std::uint64_t> at;
-        if (pos < model_.real) {
-            n = std::min(end, model_.real) - pos;
-            at = pos;
-        } else if (model_.beyond == Beyond::Wrap) {
-            const Landing landing = Alias(pos, end - pos);
-            n = landing.length;
-            at = landing.position;
-        } else {
-            n = end - pos; // dropped
-        }
-        if (at) {
-            if (const int err = store_->Write(*at, {src, n}); err != 0)
-                return -err;
-        } else if (cache_ && model_.cacheLostOnly) {
-            cache_->Write(pos, {src, n});
-        }
-        pos += n;
+    const auto sectors = static_cast<std::uint32_t>((length + kSector - 1) / kSector);
+    int result = 0;
+    if (length % kSector == 0) {
+        result = counterfeit_.Write(offset / kSector, sectors, data.data());
+    } else {
+        // A size that ends inside a sector: its last sector keeps what lies past the size.
+        std::vector<std::uint8_t> whole(std::size_t{sectors} * kSector);
+        const std::uint64_t last = offset / kSector + sectors - 1;
+        if (counterfeit_.Read(last, 1, whole.data() + whole.size() - kSector) != 0)
+            std::fill(whole.end() - kSector, whole.end(), std::uint8_t{0});
+        std::copy_n(data.begin(), length, whole.begin());
+        result = counterfeit_.Write(offset / kSector, sectors, whole.data());
     }
-    if (cache_ && !model_.cacheLostOnly)
-        cache_->Write(offset, data.first(length));
-    if (remap_)
-        remap_->Wrote(offset / kSector, length / kSector);
+    if (result != 0)
+        return Errno(result);
     // The medium's own pace: the time these bytes take at the rate of the moment.
-    const std::uint64_t rate = model_.slowAfter != 0 && bytesWritten_ >= model_.slowAfter
-                                   ? model_.slowRate
-                                   : model_.writeRate;
-    bytesWritten_ += length;
-    if (rate != 0)
-        std::this_thread::sleep_for(std::chrono::microseconds(length * 1'000'000 / rate));
+    if (const std::chrono::microseconds wait = pace_.Write(length); wait.count() != 0)
+        std::this_thread::sleep_for(wait);
     return static_cast<long>(length);
 }
 

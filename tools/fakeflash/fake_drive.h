@@ -7,24 +7,21 @@
 #include <vector>
 
 #include "block_store.h"
-#include "os/sim/sim_remap_log.h"
-#include "write_cache.h"
+#include "fake/counterfeit.h"
+#include "fake/write_pace.h"
 
 namespace corvane::fakeflash {
 
-// What a fake does with addresses at or past its real capacity.
-enum class Beyond {
-    Wrap,      // writes and reads land on the aliased position (offset modulo the wrap size)
-    Zeros,     // writes are dropped, reads return zeros
-    Drop,      // writes are dropped, reads return what the medium held from the start
-    Stale,     // writes are dropped, reads return what the aliased position holds
-    Error,     // reads and writes fail with EIO
-    ReadError, // writes are taken and dropped, reads fail with EIO
-};
+// What happens past the real capacity and the write cache's policies are the counterfeit
+// model's, as in the simulated bay.
+using fake::Beyond;
+using fake::CachePolicy;
 
 struct DriveModel {
     std::uint64_t size = 0; // the capacity the drive reports
-    std::uint64_t real = 0; // the capacity it really has, real <= size
+    // The capacity it really has, real <= size. The medium stores whole sectors: below size,
+    // a sector that real ends inside is past it.
+    std::uint64_t real = 0;
     Beyond beyond = Beyond::Wrap;
     // The alias period of Wrap and Stale; 0 means the real capacity. An aliased position at or
     // past the real capacity (a period larger than it) holds nothing: writes there are dropped
@@ -34,7 +31,8 @@ struct DriveModel {
     // after it moves only the bytes before it.
     std::vector<std::uint64_t> shortAt;
     std::size_t cacheUnits = 0; // 512-byte sectors of write cache, 0 for none
-    WriteCache::Policy cachePolicy = WriteCache::Policy::Fifo;
+    // Fifo keeps a rewritten sector's place in line.
+    CachePolicy cachePolicy = CachePolicy::Fifo;
     // The cache keeps only the writes the medium does not store (dropped past the real size).
     bool cacheLostOnly = false;
     // Keeps only the most recent this many bytes written, wherever they were written (a
@@ -68,22 +66,28 @@ public:
     std::uint64_t StoredBytes() const;
 
 private:
-    // Where `offset` past the real capacity lands on the medium, if anywhere, and how many
-    // bytes from it keep landing contiguously.
-    struct Landing {
-        std::optional<std::uint64_t> position;
-        std::uint64_t length;
+    // The drive's medium as the counterfeit model addresses it: 512-byte sectors.
+    class SectorMedium : public fake::Medium {
+    public:
+        explicit SectorMedium(BlockStore& store) : store_(store) {}
+        int Read(std::uint64_t first, std::uint8_t* out, std::uint32_t count) override;
+        int Write(std::uint64_t first, const std::uint8_t* data, std::uint32_t count) override;
+        void Initial(std::uint64_t first, std::uint8_t* out, std::uint32_t count) const override;
+
+    private:
+        BlockStore& store_;
     };
-    Landing Alias(std::uint64_t offset, std::uint64_t want) const;
+
     // The request's length after the end of the drive and the short offsets cut it.
     std::uint64_t Cut(std::uint64_t offset, std::uint64_t length) const;
+    // A model result as the negative errno value FUSE takes.
+    static long Errno(int result);
 
     DriveModel model_;
-    std::uint64_t period_;
     std::unique_ptr<BlockStore> store_;
-    std::optional<WriteCache> cache_;
-    std::optional<os::sim::RemapLog> remap_;
-    std::uint64_t bytesWritten_ = 0;
+    SectorMedium medium_;
+    fake::Counterfeit counterfeit_;
+    fake::WritePace pace_;
     mutable std::mutex mutex_;
 };
 

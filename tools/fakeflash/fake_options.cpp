@@ -3,7 +3,7 @@
 #include <charconv>
 #include <optional>
 
-#include "size_text.h"
+#include "fake/size_text.h"
 
 namespace corvane::fakeflash {
 namespace {
@@ -127,7 +127,7 @@ ParsedOptions ParseFakeOptions(const std::vector<std::string>& args) {
                 return false;
             }
             std::uint64_t bytes = 0;
-            if (!ParseSize(value, bytes, error)) {
+            if (!fake::ParseSize(value, bytes, error)) {
                 error = name + ": " + error;
                 return false;
             }
@@ -170,7 +170,7 @@ ParsedOptions ParseFakeOptions(const std::vector<std::string>& args) {
                 const std::size_t comma = std::min(value.find(',', from), value.size());
                 const std::string item = value.substr(from, comma - from);
                 std::uint64_t at = 0;
-                if (!ParseSize(item, at, error))
+                if (!fake::ParseSize(item, at, error))
                     return Fail("--short-at: " + error);
                 if (at % 512 != 0)
                     return Fail("--short-at: '" + item +
@@ -192,9 +192,9 @@ ParsedOptions ParseFakeOptions(const std::vector<std::string>& args) {
         } else if (name == "--cache-policy") {
             if (!takeValue() || (value != "fifo" && value != "lru" && value != "direct"))
                 return Fail("--cache-policy needs fifo, lru or direct");
-            o.model.cachePolicy = value == "lru"      ? WriteCache::Policy::Lru
-                                  : value == "direct" ? WriteCache::Policy::Direct
-                                                      : WriteCache::Policy::Fifo;
+            o.model.cachePolicy = value == "lru"      ? CachePolicy::Lru
+                                  : value == "direct" ? CachePolicy::Direct
+                                                      : CachePolicy::Fifo;
         } else if (name == "--cache-scope") {
             if (!takeValue() || (value != "all" && value != "lost"))
                 return Fail("--cache-scope needs all or lost");

@@ -1,27 +1,25 @@
 #pragma once
-#include <array>
 #include <cstddef>
-#include <map>
-#include <vector>
+#include <cstdint>
 
 #include "block_store.h"
+#include "fake/sector_store.h"
 
 namespace corvane::fakeflash {
 
-// A sparse medium in memory, kept as runs of 512-byte units. A unit that repeats one 4-byte
-// group (what a size test stamps) joins a pattern run that costs a few bytes however long it
-// is; units of zeros are not stored at all on a zeroed medium; any other unit lives in a data
-// run. Data runs stay short so that a write into the middle of one copies little. A medium of
-// random content holds, where nothing was written, bytes drawn from their offset and a seed:
-// the same at every read, and never a size test's stamp.
+// A sparse medium in memory: the counterfeit model's sector store, in 512-byte units, taken
+// at any byte offset. A unit that repeats one 4-byte group (what a size test stamps) costs a
+// few bytes and joins its neighbours of the same group; units of zeros are not stored at all
+// on a zeroed medium; any other unit keeps its bytes. A medium of random content holds, where
+// nothing was written, bytes drawn from their unit and a seed: the same at every read, and
+// never a size test's stamp.
 class MemoryStore : public BlockStore {
 public:
     static constexpr std::size_t kUnit = 512;
-    static constexpr std::uint64_t kMaxDataRunUnits = 256;
 
-    MemoryStore() = default;
+    MemoryStore() : MemoryStore(false, 0) {}
     // A medium whose unwritten bytes are random (seeded), or zeros.
-    MemoryStore(bool randomContent, std::uint64_t seed) : random_(randomContent), seed_(seed) {}
+    MemoryStore(bool randomContent, std::uint64_t seed) : store_(kUnit, randomContent, seed) {}
 
     int Read(std::uint64_t offset, std::span<std::uint8_t> out) override;
     void Initial(std::uint64_t offset, std::span<std::uint8_t> out) const override;
@@ -29,29 +27,12 @@ public:
     int Flush() override { return 0; }
     std::uint64_t StoredBytes() const override;
 
-    std::size_t RunCount() const { return runs_.size(); }
-    // Bytes held in data runs (pattern runs hold none).
-    std::uint64_t DataBytes() const;
+    std::size_t RunCount() const { return store_.Extents(); }
+    // Bytes kept whole (repeating units keep none).
+    std::uint64_t DataBytes() const { return store_.DataBytes(); }
 
 private:
-    using Group = std::array<std::uint8_t, 4>;
-    struct Run {
-        std::uint64_t count = 0;        // units
-        Group group{};                  // the repeated group of a pattern run
-        std::vector<std::uint8_t> data; // count * kUnit bytes of a data run; empty for a pattern
-        bool IsPattern() const { return data.empty(); }
-    };
-    using Runs = std::map<std::uint64_t, Run>; // keyed by first unit
-
-    Runs::iterator FirstOverlapping(std::uint64_t unit);
-    void EraseUnits(std::uint64_t first, std::uint64_t end);
-    void MergeAt(std::uint64_t boundary);
-    static void AppendUnit(std::vector<std::pair<std::uint64_t, Run>>& runs, std::uint64_t unit,
-                           const std::uint8_t* bytes);
-
-    Runs runs_;
-    bool random_ = false;
-    std::uint64_t seed_ = 0;
+    fake::SectorStore store_;
 };
 
 } // namespace corvane::fakeflash

@@ -20,7 +20,7 @@
 #ifndef _WIN32
 #include "hosts/drive_format.h"
 #endif
-#include "os/sim/sim_bay_text.h"
+#include "fake/size_text.h"
 #include "sizetest/size_test_texts.h"
 
 namespace corvane {
@@ -286,13 +286,14 @@ void AddTestCommand(CLI::App& cli, CliCommand& command) {
     test->add_option_function<std::string>(
             "--cache-limit",
             [&command](const std::string& text) {
-                const std::optional<std::uint64_t> bytes = os::sim::ParseBaySize(text);
-                if (!bytes || *bytes < 4096)
+                std::uint64_t bytes = 0;
+                std::string error;
+                if (!fake::ParseSize(text, bytes, error, fake::kWholeSize) || bytes < 4096)
                     throw CLI::ValidationError("--cache-limit",
                                                "'" + text +
                                                    "' is not a size of 4 KiB or more "
                                                    "(such as 128MiB or 1GiB)");
-                command.cacheLimitBytes = *bytes;
+                command.cacheLimitBytes = bytes;
             },
             "with --probe: the largest write cache the probe empties (default 1GiB)")
         ->needs("--probe");

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "fake/size_text.h"
 #include "os/sim/sim_bay.h"
 #include "os/sim/sim_bay_text.h"
 
@@ -40,12 +41,13 @@ std::string ReadWord(std::string_view value, T& field,
 }
 
 std::string ReadSize(std::string_view value, std::uint64_t& field) {
-    const std::optional<std::uint64_t> size = ParseBaySize(value);
-    if (!size)
+    std::uint64_t size = 0;
+    std::string error;
+    if (!fake::ParseSize(value, size, error, fake::kWholeSize))
         return Quoted(value) +
                " is not a size (whole bytes, or a whole number with KB, MB, GB, TB, KiB, "
                "MiB, GiB or TiB)";
-    field = *size;
+    field = size;
     return {};
 }
 

@@ -5,18 +5,6 @@
 namespace corvane::os::sim {
 namespace {
 
-struct Unit {
-    std::string_view name;
-    std::uint64_t factor;
-};
-
-constexpr std::uint64_t kKB = 1000;
-constexpr std::uint64_t kKiB = 1024;
-constexpr Unit kUnits[] = {
-    {"kb", kKB},   {"mb", kKB* kKB},    {"gb", kKB* kKB* kKB},     {"tb", kKB* kKB* kKB* kKB},
-    {"kib", kKiB}, {"mib", kKiB* kKiB}, {"gib", kKiB* kKiB* kKiB}, {"tib", kKiB* kKiB* kKiB* kKiB},
-};
-
 int DigitValue(char c, int base) {
     int value = -1;
     if (c >= '0' && c <= '9')
@@ -59,31 +47,6 @@ std::optional<std::uint64_t> ParseBayNumber(std::string_view text) {
         value = value * static_cast<std::uint64_t>(base) + d;
     }
     return value;
-}
-
-std::optional<std::uint64_t> ParseBaySize(std::string_view text) {
-    std::size_t digits = 0;
-    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
-        ++digits;
-    if (digits == 0)
-        return std::nullopt;
-    const std::optional<std::uint64_t> number = ParseBayNumber(text.substr(0, digits));
-    if (!number)
-        return std::nullopt;
-    std::string_view rest = text.substr(digits);
-    while (!rest.empty() && rest.front() == ' ')
-        rest.remove_prefix(1);
-    if (rest.empty())
-        return number;
-    const std::string unit = LowerAscii(rest);
-    for (const Unit& u : kUnits) {
-        if (unit == u.name) {
-            if (*number > std::numeric_limits<std::uint64_t>::max() / u.factor)
-                return std::nullopt;
-            return *number * u.factor;
-        }
-    }
-    return std::nullopt;
 }
 
 } // namespace corvane::os::sim

@@ -10,11 +10,6 @@ namespace corvane::os::sim {
 // including values beyond 64 bits.
 std::optional<std::uint64_t> ParseBayNumber(std::string_view text);
 
-// A size: whole bytes, or a whole number followed (with or without a blank) by KB, MB, GB, TB
-// (powers of 1000) or KiB, MiB, GiB, TiB (powers of 1024), in any letter case. nullopt for
-// anything else, including sizes beyond 64 bits.
-std::optional<std::uint64_t> ParseBaySize(std::string_view text);
-
 // text in lower case (ASCII letters only).
 std::string LowerAscii(std::string_view text);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "os/sim/sim_error_codes.h"
@@ -28,6 +27,24 @@ bool Aligned(const void* buffer, std::uint32_t sector) {
     return reinterpret_cast<std::uintptr_t>(buffer) % sector == 0;
 }
 
+// The drive's counterfeit behaviour in its own sectors.
+fake::CounterfeitModel CounterfeitOf(const SimDriveConfig& c) {
+    fake::CounterfeitModel m;
+    m.sectorSize = c.sector;
+    m.map.real = c.RealBytes() / c.sector;
+    m.map.beyond = c.beyond;
+    m.map.period = c.period.value_or(0) / c.sector;
+    m.cacheSectors = c.cacheSectors;
+    m.cachePolicy = c.cachePolicy;
+    m.cacheScope = c.cacheScope;
+    // A bay drive's cache counts a rewritten sector from its latest write.
+    m.cacheRewrite = fake::CacheRewrite::Renews;
+    if (c.remap)
+        m.remapSectors = *c.remap / c.sector;
+    m.remapStale = c.remapStale;
+    return m;
+}
+
 std::uint64_t NextPlug() {
     static std::atomic<std::uint64_t> plugs{0};
     return ++plugs;
@@ -42,13 +59,9 @@ std::string SimDrive::Identity() const {
 
 SimDrive::SimDrive(SimDriveConfig config)
     : config_(std::move(config)), totalSectors_(config_.VolumeBytes() / config_.sector),
-      realSectors_(config_.RealBytes() / config_.sector),
-      periodSectors_(config_.period.value_or(0) / config_.sector),
       store_(config_.sector, config_.content == Content::Random, ContentSeed(config_.name)),
-      cache_(config_.cacheSectors, config_.sector, config_.cachePolicy), plugged_(NextPlug()) {
-    if (config_.remap)
-        remap_.emplace(*config_.remap / config_.sector);
-}
+      counterfeit_(CounterfeitOf(config_), store_),
+      pace_(config_.writeRate, config_.slowAfter, config_.slowRate), plugged_(NextPlug()) {}
 
 SimDrive::Opened SimDrive::Open(VolumeShare share) {
     std::lock_guard lock(mutex_);
@@ -118,58 +131,13 @@ std::optional<SimDrive::Span> SimDrive::Check(std::uint64_t offset, std::uint32_
         if (r.last >= span.first && r.first < span.first + span.count)
             span.count = static_cast<std::uint32_t>(std::max(r.first, span.first) - span.first);
     }
-    if (Fails(span)) {
-        failure = Failed(kSimErrorIo);
-        return std::nullopt;
-    }
     return span;
-}
-
-template <typename Fn> void SimDrive::Map(const Span& span, bool read, Fn&& fn) const {
-    std::uint64_t done = 0;
-    while (done < span.count) {
-        std::uint64_t logical = span.first + done;
-        std::uint64_t left = span.count - done;
-        if (periodSectors_ != 0) {
-            logical %= periodSectors_;
-            left = std::min(left, periodSectors_ - logical);
-        }
-        std::uint64_t run = left;
-        if (logical < realSectors_) {
-            run = std::min(left, realSectors_ - logical);
-            fn(done, std::optional<std::uint64_t>(logical), run);
-        } else if (realSectors_ != 0 &&
-                   (config_.beyond == Beyond::Wrap || (read && config_.beyond == Beyond::Stale))) {
-            const std::uint64_t physical = logical % realSectors_;
-            run = std::min(left, realSectors_ - physical);
-            fn(done, std::optional<std::uint64_t>(physical), run);
-        } else {
-            fn(done, std::optional<std::uint64_t>(), run);
-        }
-        done += run;
-    }
-}
-
-bool SimDrive::Fails(const Span& span) const {
-    if (config_.beyond != Beyond::Error)
-        return false;
-    bool lost = false;
-    Map(span, false, [&](std::uint64_t, std::optional<std::uint64_t> physical, std::uint64_t) {
-        lost = lost || !physical;
-    });
-    return lost;
 }
 
 void SimDrive::Delay(bool write, std::uint32_t length) {
     std::chrono::microseconds wait(config_.delayMicroseconds);
-    if (write) {
-        const std::uint64_t before = bytesWritten_.fetch_add(length);
-        const std::uint64_t rate = config_.slowAfter && before >= *config_.slowAfter
-                                       ? config_.slowRate
-                                       : config_.writeRate;
-        if (rate != 0)
-            wait += std::chrono::microseconds(std::uint64_t{length} * 1'000'000 / rate);
-    }
+    if (write)
+        wait += pace_.Write(length);
     if (wait.count() != 0)
         std::this_thread::sleep_for(wait);
 }
@@ -198,33 +166,9 @@ IoResult SimDrive::Read(std::uint64_t offset, void* buffer, std::uint32_t length
         return failure;
     if (Touches(config_.readErrors, span->first, span->count))
         return Failed(kSimErrorIo);
-    if (config_.beyond == Beyond::ReadError && span->first + span->count > realSectors_)
+    if (counterfeit_.Read(span->first, span->count, static_cast<std::uint8_t*>(buffer)) != 0)
         return Failed(kSimErrorIo);
-    auto* out = static_cast<std::uint8_t*>(buffer);
-    const std::uint32_t sector = config_.sector;
-    Map(*span, true,
-        [&](std::uint64_t at, std::optional<std::uint64_t> physical, std::uint64_t count) {
-            std::uint8_t* target = out + at * sector;
-            if (physical)
-                store_.Read(*physical, target, static_cast<std::uint32_t>(count));
-            else
-                store_.Unwritten(span->first + at, target, static_cast<std::uint32_t>(count));
-        });
-    // A remapping fake has kept only its most recent writes.
-    if (remap_)
-        remap_->Runs(
-            span->first, span->count, [&](std::uint64_t at, std::uint64_t count, bool lost) {
-                if (!lost)
-                    return;
-                std::uint8_t* target = out + at * sector;
-                if (config_.remapStale)
-                    store_.Unwritten(span->first + at, target, static_cast<std::uint32_t>(count));
-                else
-                    std::memset(target, 0, static_cast<std::size_t>(count) * sector);
-            });
-    // Recent writes come back from the cache, whatever the flash kept of them.
-    cache_.Serve(span->first, span->count, out);
-    return IoResult{true, span->count * sector, 0};
+    return IoResult{true, span->count * config_.sector, 0};
 }
 
 IoResult SimDrive::Write(std::uint64_t offset, const void* buffer, std::uint32_t length) {
@@ -240,21 +184,9 @@ IoResult SimDrive::Write(std::uint64_t offset, const void* buffer, std::uint32_t
         return failure;
     if (Touches(config_.writeErrors, span->first, span->count))
         return Failed(kSimErrorIo);
-    const auto* in = static_cast<const std::uint8_t*>(buffer);
-    const std::uint32_t sector = config_.sector;
-    const bool cacheAll = config_.cacheScope == CacheScope::All;
-    Map(*span, false,
-        [&](std::uint64_t at, std::optional<std::uint64_t> physical, std::uint64_t count) {
-            if (physical)
-                store_.Write(*physical, in + at * sector, static_cast<std::uint32_t>(count));
-            if (cache_.Enabled() && (cacheAll || !physical)) {
-                for (std::uint64_t i = 0; i < count; ++i)
-                    cache_.Put(span->first + at + i, in + (at + i) * sector);
-            }
-        });
-    if (remap_)
-        remap_->Wrote(span->first, span->count);
-    return IoResult{true, span->count * sector, 0};
+    if (counterfeit_.Write(span->first, span->count, static_cast<const std::uint8_t*>(buffer)) != 0)
+        return Failed(kSimErrorIo);
+    return IoResult{true, span->count * config_.sector, 0};
 }
 
 int SimDrive::OpenHandles() const {
@@ -274,7 +206,7 @@ std::size_t SimDrive::StoredExtents() const {
 
 std::uint64_t SimDrive::StoredBytes() const {
     std::lock_guard lock(mutex_);
-    return store_.DataBytes();
+    return store_.KeptBytes();
 }
 
 } // namespace corvane::os::sim

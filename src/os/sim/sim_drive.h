@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "fake/counterfeit.h"
+#include "fake/sector_store.h"
+#include "fake/write_pace.h"
 #include "os/sim/sim_drive_config.h"
-#include "os/sim/sim_remap_log.h"
-#include "os/sim/sim_sector_store.h"
-#include "os/sim/sim_write_cache.h"
 #include "os/volume.h"
 
 namespace corvane::os::sim {
@@ -65,12 +65,6 @@ private:
         std::uint32_t count = 0;
     };
     std::optional<Span> Check(std::uint64_t offset, std::uint32_t length, IoResult& failure) const;
-    // Calls fn(logical offset in sectors, physical sector, count) for each run of the span
-    // that the real capacity stores (for a read: serves), or fn with no physical sector for a
-    // run that is dropped (for a read: never written).
-    template <typename Fn> void Map(const Span& span, bool read, Fn&& fn) const;
-    // True when a drive whose lost sectors fail has one in the span.
-    bool Fails(const Span& span) const;
     // Counts a transfer; false (and the drive gone) once it has done its last one.
     bool CountTransfer();
     // Waits what a transfer takes: the drive's delay, and a write's bytes at its rate.
@@ -78,19 +72,17 @@ private:
 
     const SimDriveConfig config_;
     const std::uint64_t totalSectors_;
-    const std::uint64_t realSectors_;
-    const std::uint64_t periodSectors_; // 0: addresses do not repeat
     mutable std::mutex mutex_;
-    SectorStore store_;
+    fake::SectorStore store_;
+    // What the drive does besides storing, over store_.
+    fake::Counterfeit counterfeit_;
     std::uint64_t nextId_ = 1;
     int openHandles_ = 0;
     std::optional<std::uint64_t> unsharedHolder_;
     std::optional<std::uint64_t> lockHolder_;
     std::atomic<bool> gone_{false};
     std::uint64_t transfers_ = 0;
-    SimWriteCache cache_;
-    std::optional<RemapLog> remap_;
-    std::atomic<std::uint64_t> bytesWritten_{0};
+    fake::WritePace pace_;
     const std::uint64_t plugged_;
 };
 

@@ -5,20 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "fake/address_map.h"
+#include "fake/write_cache.h"
 #include "os/bus_type.h"
 #include "os/drives.h"
-#include "os/sim/sim_write_cache.h"
 
 namespace corvane::os::sim {
 
-// What a read or write past the real capacity does.
-enum class Beyond {
-    Wrap,      // lands on sector s mod real: the start of the drive is overwritten
-    Drop,      // writes are discarded, reads return what the drive held from the start
-    Error,     // the transfer fails with an I/O error
-    Stale,     // writes are discarded, reads return sector s mod real: older data
-    ReadError, // writes are taken and discarded, reads fail with an I/O error
-};
+// What the bay's drives share with every other fake: what happens past the real capacity,
+// and the write cache's policies.
+using fake::Beyond;
+using fake::CachePolicy;
+using fake::CacheScope;
 
 // What a sector holds before anything is written to it.
 enum class Content {

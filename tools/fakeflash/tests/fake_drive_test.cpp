@@ -160,41 +160,26 @@ TEST(FakeDrive, NoKinderThanARealDrive) {
     EXPECT_EQ(shortDrive.Read(1 * kMiB + 1024, out), 2048); // starting there is whole
 }
 
-TEST(WriteCache, FifoEvictsTheOldestWriteLruTheLeastRecentlyUsed) {
-    for (const auto policy : {WriteCache::Policy::Fifo, WriteCache::Policy::Lru}) {
-        WriteCache cache(2, policy);
-        const auto unit = Block('x', 512);
-        cache.Write(0, unit);
-        cache.Write(512, unit);
-        std::vector<std::uint8_t> out(512);
-        cache.Overlay(0, out); // a use of unit 0
-        cache.Write(1024, unit);
-        const bool lru = policy == WriteCache::Policy::Lru;
-        EXPECT_EQ(cache.Holds(0), lru);
-        EXPECT_EQ(cache.Holds(1), !lru);
-        EXPECT_TRUE(cache.Holds(2));
-        EXPECT_EQ(cache.Size(), 2U);
-    }
-    // Part of a unit cannot be served from a whole-unit cache: the unit is dropped.
-    WriteCache cache(4, WriteCache::Policy::Fifo);
-    cache.Write(0, Block('a', 1024));
-    cache.Write(100, Block('b', 10));
-    EXPECT_FALSE(cache.Holds(0));
-    EXPECT_TRUE(cache.Holds(1));
-}
+// The medium stores whole sectors: a real capacity that ends inside a sector leaves that sector
+// past it, and a reported size that ends inside one moves only the bytes before the end.
+TEST(FakeDrive, CapacitiesThatEndInsideASector) {
+    DriveModel m = Model(Beyond::Zeros);
+    m.real = 6 * kMiB + 256;
+    m.size = 16 * kMiB - 256;
+    Drive d(m);
+    ASSERT_EQ(d.Put(6 * kMiB - 512, Block('A', 1024)), 1024);
+    EXPECT_EQ(d.Get(6 * kMiB - 512, 512), Block('A', 512));
+    EXPECT_EQ(d.Get(6 * kMiB, 512), Block(0, 512));
 
-// A direct-mapped cache keeps unit u in line u mod K: a later unit of the same line evicts
-// it, one of another line does not.
-TEST(WriteCache, DirectMappedEvictsTheUnitOfTheSameLine) {
-    WriteCache cache(4, WriteCache::Policy::Direct);
-    const auto unit = Block('x', 512);
-    cache.Write(1 * 512, unit);
-    cache.Write(2 * 512, unit);
-    cache.Write(6 * 512, unit); // line 2
-    EXPECT_TRUE(cache.Holds(1));
-    EXPECT_FALSE(cache.Holds(2));
-    EXPECT_TRUE(cache.Holds(6));
-    EXPECT_EQ(cache.Size(), 2U);
+    std::vector<std::uint8_t> tail(512, 0xEE);
+    ASSERT_EQ(d.drive.Read(16 * kMiB - 512, tail), 256);
+    EXPECT_EQ(d.Put(16 * kMiB - 512, Block('B', 512)), 256);
+    m.real = m.size; // genuine: the last, partial sector keeps what is written to it
+    Drive genuine(m);
+    EXPECT_EQ(genuine.Put(16 * kMiB - 1024, Block('C', 1024)), 768);
+    std::vector<std::uint8_t> back(1024, 0xEE);
+    ASSERT_EQ(genuine.drive.Read(16 * kMiB - 1024, back), 768);
+    EXPECT_EQ(std::vector<std::uint8_t>(back.begin(), back.begin() + 768), Block('C', 768));
 }
 
 // A cache of lost writes keeps only what the medium dropped: stored writes never fill it, so

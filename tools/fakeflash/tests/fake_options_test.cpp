@@ -27,7 +27,7 @@ TEST(FakeOptions, TheCommandLineOfAHandMadeFake) {
     EXPECT_EQ(o.model.beyond, Beyond::Stale);
     EXPECT_EQ(o.model.wrap, 4ULL << 30);
     EXPECT_EQ(o.model.cacheUnits, 64U);
-    EXPECT_EQ(o.model.cachePolicy, WriteCache::Policy::Lru);
+    EXPECT_EQ(o.model.cachePolicy, CachePolicy::Lru);
     EXPECT_EQ(o.storePath, "/tmp/s");
     EXPECT_TRUE(o.foreground);
     EXPECT_FALSE(o.directIo);

@@ -1,10 +1,13 @@
-#include "os/sim/sim_sector_store.h"
+#include "fake/sector_store.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
-namespace corvane::os::sim {
+#include "fake/mix.h"
+
+namespace corvane::fake {
 namespace {
 
 std::uint32_t Group(const std::uint8_t* data) {
@@ -31,17 +34,9 @@ void FillGroup(std::uint8_t* out, std::size_t length, std::uint32_t group) {
     }
 }
 
-// A 64-bit mix of x (splitmix64's finaliser): neighbouring inputs give unrelated outputs.
-std::uint64_t Mix(std::uint64_t x) {
-    x += 0x9E3779B97F4A7C15ULL;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
-    return x ^ (x >> 31);
-}
-
 } // namespace
 
-void SectorStore::Unwritten(std::uint64_t first, std::uint8_t* out, std::uint32_t count) const {
+void SectorStore::Initial(std::uint64_t first, std::uint8_t* out, std::uint32_t count) const {
     const std::size_t length = std::size_t{count} * sectorSize_;
     if (!random_) {
         std::memset(out, 0, length);
@@ -58,13 +53,20 @@ void SectorStore::Unwritten(std::uint64_t first, std::uint8_t* out, std::uint32_
     }
 }
 
-std::uint64_t SectorStore::Footprint(const Extent& extent) const {
-    return extent.bytes ? std::uint64_t{extent.count} * sectorSize_ : 4;
+void SectorStore::Add(std::uint64_t first, Extent extent) {
+    if (extent.bytes)
+        dataBytes_ += std::uint64_t{extent.count} * sectorSize_;
+    else
+        ++patternExtents_;
+    extents_.emplace(first, std::move(extent));
 }
 
-void SectorStore::Add(std::uint64_t first, Extent extent) {
-    dataBytes_ += Footprint(extent);
-    extents_.emplace(first, std::move(extent));
+SectorStore::Extents_::iterator SectorStore::Remove(Extents_::iterator it) {
+    if (it->second.bytes)
+        dataBytes_ -= std::uint64_t{it->second.count} * sectorSize_;
+    else
+        --patternExtents_;
+    return extents_.erase(it);
 }
 
 SectorStore::Extent SectorStore::Slice(const Extent& extent, std::uint32_t offset,
@@ -93,8 +95,7 @@ void SectorStore::Cut(std::uint64_t first, std::uint64_t end) {
         const std::uint64_t start = it->first;
         const std::uint64_t stop = start + it->second.count;
         Extent old = std::move(it->second);
-        dataBytes_ -= Footprint(old);
-        it = extents_.erase(it);
+        it = Remove(it);
         if (start < first)
             Add(start, Slice(old, 0, static_cast<std::uint32_t>(first - start)));
         if (stop > end)
@@ -103,9 +104,33 @@ void SectorStore::Cut(std::uint64_t first, std::uint64_t end) {
     }
 }
 
-void SectorStore::Write(std::uint64_t first, const std::uint8_t* data, std::uint32_t count) {
+void SectorStore::Join(std::uint64_t first) {
+    auto it = extents_.find(first);
+    const auto joins = [](const auto& left, const auto& right) {
+        return !left->second.bytes && !right->second.bytes &&
+               left->second.pattern == right->second.pattern &&
+               left->first + left->second.count == right->first &&
+               std::uint64_t{left->second.count} + right->second.count <=
+                   std::numeric_limits<std::uint32_t>::max();
+    };
+    if (it != extents_.begin()) {
+        auto before = std::prev(it);
+        if (joins(before, it)) {
+            before->second.count += it->second.count;
+            Remove(it);
+            it = before;
+        }
+    }
+    auto after = std::next(it);
+    if (after != extents_.end() && joins(it, after)) {
+        it->second.count += after->second.count;
+        Remove(after);
+    }
+}
+
+int SectorStore::Write(std::uint64_t first, const std::uint8_t* data, std::uint32_t count) {
     if (count == 0)
-        return;
+        return 0;
     Cut(first, first + count);
     const std::size_t length = std::size_t{count} * sectorSize_;
     Extent extent;
@@ -114,15 +139,19 @@ void SectorStore::Write(std::uint64_t first, const std::uint8_t* data, std::uint
         extent.pattern = Group(data);
         // Zeros are what unwritten sectors of a zeroed store read: nothing to keep.
         if (extent.pattern == 0 && !random_)
-            return;
+            return 0;
     } else {
         extent.bytes = std::make_unique<std::uint8_t[]>(length);
         std::memcpy(extent.bytes.get(), data, length);
     }
+    const bool repeats = !extent.bytes;
     Add(first, std::move(extent));
+    if (repeats)
+        Join(first);
+    return 0;
 }
 
-void SectorStore::Read(std::uint64_t first, std::uint8_t* out, std::uint32_t count) const {
+int SectorStore::Read(std::uint64_t first, std::uint8_t* out, std::uint32_t count) {
     const std::uint64_t end = first + count;
     auto it = extents_.upper_bound(first);
     if (it != extents_.begin()) {
@@ -135,7 +164,7 @@ void SectorStore::Read(std::uint64_t first, std::uint8_t* out, std::uint32_t cou
         const std::uint64_t from = std::max(first, it->first);
         const std::uint64_t to = std::min(end, it->first + it->second.count);
         if (from > at)
-            Unwritten(at, out + (at - first) * sectorSize_, static_cast<std::uint32_t>(from - at));
+            Initial(at, out + (at - first) * sectorSize_, static_cast<std::uint32_t>(from - at));
         std::uint8_t* target = out + (from - first) * sectorSize_;
         const auto length = static_cast<std::size_t>((to - from) * sectorSize_);
         if (it->second.bytes) {
@@ -146,7 +175,8 @@ void SectorStore::Read(std::uint64_t first, std::uint8_t* out, std::uint32_t cou
         at = to;
     }
     if (end > at)
-        Unwritten(at, out + (at - first) * sectorSize_, static_cast<std::uint32_t>(end - at));
+        Initial(at, out + (at - first) * sectorSize_, static_cast<std::uint32_t>(end - at));
+    return 0;
 }
 
-} // namespace corvane::os::sim
+} // namespace corvane::fake

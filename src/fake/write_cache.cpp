@@ -1,19 +1,19 @@
-#include "os/sim/sim_write_cache.h"
+#include "fake/write_cache.h"
 
 #include <cstring>
 
-namespace corvane::os::sim {
+namespace corvane::fake {
 
-SimWriteCache::SimWriteCache(std::uint32_t capacitySectors, std::uint32_t sectorSize,
-                             CachePolicy policy)
-    : capacity_(capacitySectors), sectorSize_(sectorSize), policy_(policy) {}
+WriteCache::WriteCache(std::uint64_t capacitySectors, std::uint32_t sectorSize, CachePolicy policy,
+                       CacheRewrite rewrite)
+    : capacity_(capacitySectors), sectorSize_(sectorSize), policy_(policy), rewrite_(rewrite) {}
 
-void SimWriteCache::Touch(Entry& entry, std::uint64_t sector) {
+void WriteCache::Touch(Entry& entry, std::uint64_t sector) {
     order_.erase(entry.order);
     entry.order = order_.insert(order_.end(), sector);
 }
 
-void SimWriteCache::Put(std::uint64_t sector, const std::uint8_t* data) {
+void WriteCache::Put(std::uint64_t sector, const std::uint8_t* data) {
     if (capacity_ == 0)
         return;
     if (policy_ == CachePolicy::Direct) {
@@ -26,7 +26,7 @@ void SimWriteCache::Put(std::uint64_t sector, const std::uint8_t* data) {
     it->second.data.assign(data, data + sectorSize_);
     if (added)
         it->second.order = order_.insert(order_.end(), sector);
-    else
+    else if (policy_ == CachePolicy::Lru || rewrite_ == CacheRewrite::Renews)
         Touch(it->second, sector);
     if (order_.size() > capacity_) {
         entries_.erase(order_.front());
@@ -34,7 +34,7 @@ void SimWriteCache::Put(std::uint64_t sector, const std::uint8_t* data) {
     }
 }
 
-void SimWriteCache::Serve(std::uint64_t first, std::uint64_t count, std::uint8_t* out) {
+void WriteCache::Serve(std::uint64_t first, std::uint64_t count, std::uint8_t* out) {
     if (capacity_ == 0)
         return;
     if (policy_ == CachePolicy::Direct) {
@@ -53,4 +53,18 @@ void SimWriteCache::Serve(std::uint64_t first, std::uint64_t count, std::uint8_t
     }
 }
 
-} // namespace corvane::os::sim
+bool WriteCache::Holds(std::uint64_t sector) const {
+    if (capacity_ == 0)
+        return false;
+    if (policy_ == CachePolicy::Direct) {
+        const auto it = lines_.find(sector % capacity_);
+        return it != lines_.end() && it->second.sector == sector;
+    }
+    return entries_.count(sector) != 0;
+}
+
+std::size_t WriteCache::Size() const {
+    return policy_ == CachePolicy::Direct ? lines_.size() : entries_.size();
+}
+
+} // namespace corvane::fake

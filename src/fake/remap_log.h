@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <map>
 
-namespace corvane::os::sim {
+namespace corvane::fake {
 
 // The memory of a drive that keeps only the most recent writes, wherever they were written:
 // every sector written takes the next place in the drive's log, and a sector whose last write
@@ -65,4 +65,4 @@ void RemapLog::Runs(std::uint64_t first, std::uint64_t count, Fn&& fn) const {
         fn(at - first, end - at, false);
 }
 
-} // namespace corvane::os::sim
+} // namespace corvane::fake

@@ -1,9 +1,9 @@
-#include "size_text.h"
+#include "fake/size_text.h"
 
 #include <array>
 #include <cctype>
 
-namespace corvane::fakeflash {
+namespace corvane::fake {
 namespace {
 
 struct Unit {
@@ -38,7 +38,7 @@ bool Digit(char c) {
 
 } // namespace
 
-bool ParseSize(std::string_view text, std::uint64_t& bytes, std::string& error) {
+bool ParseSize(std::string_view text, std::uint64_t& bytes, std::string& error, SizeSyntax syntax) {
     const std::string quoted = "'" + std::string(text) + "'";
     std::size_t i = 0;
     std::uint64_t whole = 0;
@@ -63,6 +63,10 @@ bool ParseSize(std::string_view text, std::uint64_t& bytes, std::string& error) 
             fraction = fraction * 10 + static_cast<unsigned>(text[i] - '0');
             scale *= 10;
         }
+        if (!syntax.fraction) {
+            error = "size " + quoted + " is not a whole number";
+            return false;
+        }
         if (fractionDigits == 0) {
             error = "size " + quoted + " needs digits after the point";
             return false;
@@ -72,6 +76,9 @@ bool ParseSize(std::string_view text, std::uint64_t& bytes, std::string& error) 
         error = "size " + quoted + " does not start with a number";
         return false;
     }
+    if (syntax.blankBeforeUnit)
+        while (i < text.size() && text[i] == ' ')
+            ++i;
     const std::string unit = Lower(text.substr(i));
     const Unit* found = nullptr;
     for (const Unit& u : kUnits)
@@ -102,4 +109,4 @@ bool ParseSize(std::string_view text, std::uint64_t& bytes, std::string& error) 
     return true;
 }
 
-} // namespace corvane::fakeflash
+} // namespace corvane::fake

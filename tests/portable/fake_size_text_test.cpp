@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "size_text.h"
+#include "fake/size_text.h"
 
-namespace corvane::fakeflash {
+namespace corvane::fake {
 namespace {
 
 TEST(ParseSize, AcceptsBytesDecimalAndBinaryUnits) {
@@ -63,4 +63,4 @@ TEST(ParseSize, RefusesWhatIsNotAByteCount) {
 }
 
 } // namespace
-} // namespace corvane::fakeflash
+} // namespace corvane::fake

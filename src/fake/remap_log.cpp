@@ -1,8 +1,8 @@
-#include "os/sim/sim_remap_log.h"
+#include "fake/remap_log.h"
 
 #include <iterator>
 
-namespace corvane::os::sim {
+namespace corvane::fake {
 
 void RemapLog::Wrote(std::uint64_t first, std::uint64_t count) {
     if (count == 0)
@@ -36,4 +36,4 @@ void RemapLog::Wrote(std::uint64_t first, std::uint64_t count) {
     written_ += count;
 }
 
-} // namespace corvane::os::sim
+} // namespace corvane::fake
