@@ -9,7 +9,7 @@ packages=(
     python3 python3-jsonschema help2man tmux
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
     wine wine64 fonts-wine
-    xvfb x11-apps imagemagick
+    xvfb x11-apps imagemagick tesseract-ocr tesseract-ocr-eng
     libfuse3-dev fuse3 f3 util-linux libblkid-dev e2fsprogs fdisk
     clang libclang-rt-14-dev
     qt6-base-dev fonts-liberation exfatprogs pkexec dpkg-dev file desktop-file-utils

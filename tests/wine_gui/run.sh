@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # corvane.exe on a simulated bay under Wine and a virtual X display, driven by window_driver.exe
-# as a person would use it, with screenshots of the screen checked pixel by pixel.
+# as a person would use it, with screenshots of the screen checked pixel by pixel and, where
+# tesseract is installed, the texts a person must see read back from them.
 #   run.sh BITS corvane.exe window_driver.exe OUTPUT_DIR
 # Exits 77 (skipped) when this machine cannot run Wine of that width or has no X server.
 set -uo pipefail
@@ -28,16 +29,25 @@ mkdir -p "$out"
 work=$(mktemp -d)
 
 # Wine's own desktop fills the display: without a window manager this is what draws the
-# captions and frames, and paints the message boxes. Set for this prefix while the test runs.
-desktop_key='HKCU\Software\Wine\Explorer'
-"$runner" "$bits" reg add "$desktop_key" /v Desktop /d Default /f >/dev/null 2>&1
-"$runner" "$bits" reg add "$desktop_key\Desktops" /v Default /d 1280x1024 /f >/dev/null 2>&1
+# captions and frames, and paints the message boxes. The program and the driver open a desktop
+# of their own, set for their names while the test runs: the default desktop may already exist
+# from an earlier Wine process, drawn without one, and keeps the way it was made.
+desktop=CorvaneWindowTest
+for name in "$(basename "$exe")" "$(basename "$driver")"; do
+    "$runner" "$bits" reg add "HKCU\\Software\\Wine\\AppDefaults\\$name\\Explorer" /v Desktop \
+        /d "$desktop" /f >/dev/null 2>&1
+done
+"$runner" "$bits" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v "$desktop" /d 1280x1024 /f \
+    >/dev/null 2>&1
 failures=0
 app_pid=
 cleanup() {
     [ -n "${DRIVER_PID:-}" ] && kill "$DRIVER_PID" 2>/dev/null
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    "$runner" "$bits" reg delete "$desktop_key" /v Desktop /f >/dev/null 2>&1
+    for name in "$(basename "$exe")" "$(basename "$driver")"; do
+        "$runner" "$bits" reg delete "HKCU\\Software\\Wine\\AppDefaults\\$name\\Explorer" \
+            /v Desktop /f >/dev/null 2>&1
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -143,6 +153,72 @@ pixel() {
     convert "$out/$1.png" -format '%[fx:int(255*p{'"$2,$3"'}.r)],%[fx:int(255*p{'"$2,$3"'}.g)],%[fx:int(255*p{'"$2,$3"'}.b)]' info:
 }
 
+# A control's rectangle in client coordinates, as "left top right bottom" in $crect; the
+# client origin is $ox,$oy (from geometry).
+client_rect() { # ID
+    send rect "$1" || return 1
+    local l t r b
+    read -r l t r b <<<"${reply%%|*}"
+    crect="$((l - ox)) $((t - oy)) $((r - ox)) $((b - oy))"
+}
+
+expect_inside_client() { # ID WHAT
+    client_rect "$1" || return
+    local l t r b inside=no
+    read -r l t r b <<<"$crect"
+    [ "$l" -ge 0 ] && [ "$t" -ge 0 ] && [ "$r" -le "$cw" ] && [ "$b" -le "$ch" ] && inside=yes
+    expect "$2 ($crect) inside the client area of $cw by $ch" yes $inside
+}
+
+# A control's face in a screenshot, less a border of INSET pixels and RIGHT more on the right
+# (a combo's arrow), cut to $work/face.png.
+cut_face() { # SHOT ID INSET RIGHT
+    client_rect "$2" || return 1
+    local l t r b
+    read -r l t r b <<<"$crect"
+    local size="$((r - l - 2 * $3 - $4))x$((b - t - 2 * $3))"
+    convert "$out/$1.png" -crop "$size+$((ox + l + $3))+$((oy + t + $3))" +repage "$work/face.png"
+}
+
+# Text drawn on a light field: most of the face is light and a share of it is dark ink. An
+# empty field, or another control's empty face lying over it, has no ink.
+expect_ink() { # SHOT ID INSET RIGHT WHAT
+    cut_face "$1" "$2" "$3" "$4" || return
+    local light
+    light=$(convert "$work/face.png" -colorspace gray -threshold 50% -format '%[fx:mean]' info:)
+    echo "window test: $5 is $light light"
+    local field=no ink=no
+    awk -v l="$light" 'BEGIN { exit !(l > 0.6) }' && field=yes
+    awk -v l="$light" 'BEGIN { exit !(l < 0.97) }' && ink=yes
+    expect "$5: a light field ($light of it light)" yes $field
+    expect "$5: dark text on it ($light of it light)" yes $ink
+}
+
+# The words a control's face shows, as OCR reads them from the screenshot (on one line, with
+# single spaces), or nothing when tesseract is not installed.
+ocr_face() { # SHOT ID INSET RIGHT
+    ocr=
+    command -v tesseract >/dev/null || return 0
+    cut_face "$1" "$2" "$3" "$4" || return 0
+    # Small UI text reads far better enlarged.
+    convert "$work/face.png" -colorspace gray -resize 400% "$work/face-big.png"
+    ocr=$(tesseract "$work/face-big.png" - --psm 7 2>/dev/null | tr -s ' \n' '  ')
+    ocr=${ocr% }
+}
+
+expect_words() { # WHAT OCR-TEXT WORD...
+    local what=$1 text=$2 word
+    shift 2
+    if ! command -v tesseract >/dev/null; then
+        echo "window test: tesseract is not installed; $what is not read from the pixels"
+        return
+    fi
+    echo "window test: $what reads '$text'"
+    for word in "$@"; do
+        case $text in *"$word"*) ;; *) fail "$what: '$word' not read in '$text'" ;; esac
+    done
+}
+
 # Pixels of the map, at map coordinates from the graph control's client origin ($gx, $gy).
 expect_map() { # SHOT X Y WANTED WHAT
     expect "$5 at map ($2,$3)" "$4" "$(pixel "$1" $((gx + $2)) $((gy + $3)))"
@@ -220,18 +296,13 @@ read -r gl gt gr gb <<<"${reply%%|*}"
 expect "map position and size" "16 20 506 485" "$((gl - ox)) $((gt - oy)) $((gr - gl)) $((gb - gt))"
 read -r gx gy <<<"${reply#*|}"
 # The status line lies inside the client area, clear of the drive chooser and its label.
-send rect 1665
-read -r sl st sr sb <<<"${reply%%|*}"
-sl=$((sl - ox)) st=$((st - oy)) sr=$((sr - ox)) sb=$((sb - oy))
-inside=no
-[ "$sl" -ge 0 ] && [ "$st" -ge 0 ] && [ "$sr" -le "$cw" ] && [ "$sb" -le "$ch" ] && inside=yes
-expect "status line $sl $st $sr $sb inside the client area of $cw by $ch" yes $inside
+expect_inside_client 1665 "status line"
+read -r sl st sr sb <<<"$crect"
 for id in 1569 1662; do
-    send rect "$id"
-    read -r l t r b <<<"${reply%%|*}"
+    client_rect "$id"
+    read -r l t r b <<<"$crect"
     apart=yes
-    [ $((l - ox)) -lt "$sr" ] && [ "$sl" -lt $((r - ox)) ] && [ $((t - oy)) -lt "$sb" ] &&
-        [ "$st" -lt $((b - oy)) ] && apart=no
+    [ "$l" -lt "$sr" ] && [ "$sl" -lt "$r" ] && [ "$t" -lt "$sb" ] && [ "$st" -lt "$b" ] && apart=no
     expect "status line clear of control $id" yes $apart
 done
 sleep 0.5
@@ -244,6 +315,10 @@ expect_map window-open 2 32 "109,109,109" "coarse row"
 expect_map window-open 5 7 "54,54,54" "fine column"
 expect_map window-open 7 5 "54,54,54" "fine row"
 expect_map window-open 2 2 "0,0,0" "background"
+# The chooser shows its drive: ink on the combo's field, left of its arrow, and the words.
+expect_ink window-open 1569 3 18 "the chooser's field"
+ocr_face window-open 1569 3 18
+expect_words "the chooser" "$ocr" Kingston DataTraveler
 # Dragging the border or maximising leaves the width at 830.
 send resize 1000 700
 send geometry
@@ -365,6 +440,42 @@ if wait_app_end 10; then
     expect "exit status after Escape" 0 "$app_status"
 else
     fail "the process did not end within 10 s of Escape"
+fi
+stop_driver
+
+# --- a bay without a removable drive ------------------------------------------------------------
+case_name=no-drive
+cat >"$work/bay.ini" <<'BAY'
+; Only the system's own disk, which is never offered.
+[C:]
+vendor = ATA
+product = Samsung SSD 860
+type = fixed
+bus = sata
+size = 500GB
+BAY
+start_app || exit 1
+send geometry
+read -r cw ch <<<"$(cut -d'|' -f2 <<<"$reply")"
+read -r ox oy <<<"$(cut -d'|' -f3 <<<"$reply")"
+send combo 1569; expect "combo" "0|-1" "$reply"
+send enabled 1584; expect "Start Test enabled" 0 "$reply"
+no_drive='No removable drives found (NOTE: eSata flash are not classed as removable)'
+wait_text 1665 "$no_drive" 10
+send text 1665; expect "status line" "$no_drive" "$reply"
+expect_inside_client 1665 "status line"
+sleep 0.5
+shot no-drive
+expect_ink no-drive 1665 2 0 "the status line"
+ocr_face no-drive 1665 2 0
+expect_words "the status line" "$ocr" No removable drives found NOTE eSata \
+    flash are not classed as removable
+send close
+send gone 10000
+if wait_app_end 10; then
+    expect "exit status after the close" 0 "$app_status"
+else
+    fail "the process did not end within 10 s of the close"
 fi
 stop_driver
 
