@@ -145,6 +145,9 @@ std::uint64_t LostSectors(const Shape& s) {
 TEST(ProbeProperty, RandomShapesGetTheirExactSizeOrUnstable) {
     // A fixed seed by default, so that a run's outcome is its code's alone; CORVANE_PROBE_SEED
     // names another, or "random" draws one.
+    if (testing::kThreadSanitizer)
+        GTEST_SKIP() << "the probe runs on its caller's thread alone: nothing here for "
+                        "ThreadSanitizer to check; the native and AddressSanitizer builds run it";
     const std::uint64_t seed = testing::DrawSeed("CORVANE_PROBE_SEED", kDefaultSeed);
     const int shapes = ShapesToDraw();
     RecordProperty("seed", std::to_string(seed));

@@ -293,6 +293,9 @@ constexpr std::uint64_t kSampledFlushLimit = 128 * MiB;
 
 TEST_P(ProbeTable, FindsTheRealSize) {
     const Case& c = GetParam();
+    if (testing::kThreadSanitizer)
+        GTEST_SKIP() << "the probe runs on its caller's thread alone: nothing here for "
+                        "ThreadSanitizer to check; the native and AddressSanitizer builds run it";
     if (!testing::RunWholeSuites() && LimitFor(c) > kSampledFlushLimit)
         GTEST_SKIP() << "flushes " << LimitFor(c) / MiB << " MiB: run by the native build";
     SimDriveBay bay({Drive(c)});
@@ -437,8 +440,9 @@ TEST(ProbeRun, ChainsLosingLessPerPeriodThanTheirCacheOfLostWritesAreNeverMisrea
         EXPECT_TRUE(r.verdict == ProbeVerdict::Chain || r.verdict == ProbeVerdict::Limbo)
             << ProbeVerdictName(r.verdict) << ": " << r.detail;
         EXPECT_EQ(r.realBytes, c.expectReal);
-        if (r.modulusBytes)
+        if (r.modulusBytes) {
             EXPECT_EQ(r.modulusBytes, c.expectModulus);
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "probe/probe_engine.h"
 #include "sizetest/size_test_engine.h"
 #include "sizetest/size_test_texts.h"
+#include "support/sanitizers.h"
 #include "support/test_run_fixture.h"
 
 namespace corvane {
@@ -69,6 +70,10 @@ TEST(SampleLimits, FakesThatPassASamplingModeAndThatTheProbeFinds) {
             ASSERT_FALSE(run.BoxTexts().empty());
             EXPECT_EQ(run.BoxTexts().back(), kGenuineVerdict);
         }
+        // The probe runs on this thread alone: ThreadSanitizer has nothing to check in it, and
+        // its flushes of a gigabyte take minutes there. The other builds run it.
+        if (testing::kThreadSanitizer)
+            continue;
         os::sim::SimDriveBay bay({l.drive});
         auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
         ASSERT_TRUE(volume);
