@@ -9,6 +9,7 @@
 
 #include "hosts/cli/cli_drive.h"
 #include "hosts/cli/cli_front_end.h"
+#include "hosts/cli/cli_probe.h"
 #include "hosts/cli/cli_summary.h"
 #include "hosts/cli/cli_test_run.h"
 #include "hosts/cli/cli_texts.h"
@@ -165,6 +166,41 @@ TEST_F(CliParallelTest, AnInterruptStopsEveryDriveAtItsNextBlock) {
             << cli::ClosingLineText(r);
     }
     EXPECT_EQ(cli::WorstExitCode(reports), kExitStopped);
+}
+
+// Probes of several drives in one run, each on a thread of its own: the same workers as the
+// terminal's `test E: F: G: --probe`, with a small cache limit so that a sanitizer run stays short.
+TEST_F(CliParallelTest, ProbesOfThreeDrivesEachOnItsOwnThread) {
+    const std::atomic<bool> interrupted{false};
+    const std::vector<std::string> names = {"E:", "F:", "G:"};
+    cli::CliConsole console(out_, cli::StatusLine::Plain, true);
+    std::vector<cli::DriveIdentity> drives;
+    for (const std::string& name : names)
+        drives.push_back(IdentifyDrive(*platform_.drives, nullptr, name));
+    cli::ProbeRunOptions options;
+    options.cacheLimitBytes = 1024 * 1024;
+    const std::vector<DriveReport> reports =
+        cli::RunDriveProbes(platform_, console, drives, options, interrupted);
+    ASSERT_EQ(reports.size(), 3u);
+    const probe::ProbeVerdict verdicts[] = {
+        probe::ProbeVerdict::Genuine, probe::ProbeVerdict::WrapAround, probe::ProbeVerdict::Limbo};
+    const std::uint64_t realBytes[] = {8'000'000'000, 8 * kGiB, 4 * kGiB};
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        ASSERT_TRUE(reports[i].probe);
+        EXPECT_EQ(reports[i].probe->verdict, verdicts[i]) << reports[i].probe->detail;
+        EXPECT_EQ(reports[i].probe->realBytes, realBytes[i]);
+    }
+    std::map<std::string, std::set<std::thread::id>> threadsOfDrive;
+    std::set<std::thread::id> threads;
+    for (const VolumeOperation& op : recording_->Operations()) {
+        EXPECT_NE(op.thread, std::this_thread::get_id()) << op.drive;
+        threadsOfDrive[op.drive].insert(op.thread);
+        threads.insert(op.thread);
+    }
+    EXPECT_EQ(threads.size(), 3u);
+    for (const std::string& name : names)
+        EXPECT_EQ(threadsOfDrive[name].size(), 1u) << name;
 }
 
 } // namespace
