@@ -19,9 +19,15 @@
 namespace corvane {
 namespace {
 
+// The whole device, read in large pieces: a byte-wise stream iterator over 64 MiB takes minutes
+// under ThreadSanitizer, which checks every call.
 std::string Bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string bytes;
+    std::string piece(1 << 20, '\0');
+    while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0)
+        bytes.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 TEST(QtHeldDrive, ADriveTheKernelHoldsIsRefusedBeforeTheQuestion) {
