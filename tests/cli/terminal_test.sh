@@ -7,7 +7,10 @@ set -uo pipefail
 cli=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 command -v tmux >/dev/null || { echo "terminal test: tmux is not installed"; exit 1; }
 work=$(mktemp -d)
-sock="corvane-terminal-$$"
+# A server of its own for each pane: a new session on the socket of a server that is still
+# shutting down can find it gone, and the pane with it.
+panes=0
+sock="corvane-terminal-$$-$panes"
 cleanup() {
     tmux -L "$sock" kill-server 2>/dev/null
     rm -rf "$work"
@@ -38,6 +41,8 @@ INI
 # $work/exit.
 start() {
     tmux -L "$sock" kill-server 2>/dev/null
+    panes=$((panes + 1))
+    sock="corvane-terminal-$$-$panes"
     rm -f "$work/exit"
     cat >"$work/run.sh" <<SH
 cd '$work' && export TMPDIR='$work' XDG_CONFIG_HOME='$work/config'
