@@ -36,6 +36,7 @@ trap phase_times EXIT
 phase "setup"
 bash scripts/setup.sh
 bash scripts/check-portable.sh
+bash scripts/check-format.sh
 
 jobs=$(nproc)
 for preset in linux asan tsan win32 win64; do
