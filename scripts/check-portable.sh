@@ -20,7 +20,10 @@ includes() { # includes PATTERN FOLDER...: the include lines that match
 
 portable=(src/fake src/os/*.h src/os/sim src/app src/log src/drives src/sizetest src/probe src/deep src/canvas src/ui)
 os_headers='windows\.h|winioctl\.h|winsock2?\.h|ntddscsi\.h|shlobj\.h|commctrl\.h|unistd\.h|fcntl\.h|sys/[^>"]*|linux/[^>"]*|scsi/[^>"]*|dirent\.h|pthread\.h|poll\.h|termios\.h|signal\.h|ini\.h|INIReader\.h|fuse[^>"]*|Q[A-Za-z]+|qt[^>"]*|gtk/[^>"]*|X11/[^>"]*|blkid/[^>"]*'
-found=$(includes "$os_headers" "${portable[@]}")
+# The probe's keyed primitives come from the platform's cryptography, one file per platform beside
+# each other (OpenSSL's libcrypto, Windows' CNG): the Windows one is the one file of a portable
+# folder that includes a system header, and only the Windows build compiles it.
+found=$(includes "$os_headers" "${portable[@]}" --exclude=probe_keyed_cng.cpp)
 [ -z "$found" ] || fail "OS or toolkit headers in portable folders" "$found"
 
 # A backend's headers are its own: only the backend and its platform's construction (in the
@@ -28,6 +31,11 @@ found=$(includes "$os_headers" "${portable[@]}")
 found=$(includes 'os/(linux|win32)/[^>"]*' src --exclude-dir=linux --exclude-dir=win32)
 found+=$(includes 'os/linux/[^>"]*' src/os/win32)$(includes 'os/win32/[^>"]*' src/os/linux)
 [ -z "$found" ] || fail "a backend's header included outside it" "$found"
+
+# The backends lie below every layer but the counterfeit model: they implement the seam and
+# include nothing above it.
+found=$(includes '(log|drives|sizetest|probe|deep|canvas|ui|app|hosts)/[^>"]*' src/os)
+[ -z "$found" ] || fail "a backend reaches up the layers" "$found"
 
 # The counterfeit model lies below the OS seam: the simulated bay and fakeflash build on it, and
 # it includes nothing of the project's but itself.

@@ -31,6 +31,10 @@ cases=(
     "src/sizetest/run_control.cpp|#include \"app/corvane_app.h\"|an include that runs up the layers"
     "src/probe/probe_engine.cpp|#include <unistd.h>|OS or toolkit headers in portable folders"
     "src/ui/meltrick.cpp|  #  include <QWidget>|OS or toolkit headers in portable folders"
+    "src/probe/probe_engine.cpp|#include <windows.h>|OS or toolkit headers in portable folders"
+    "src/os/sim/sim_drive.cpp|#include \"probe/probe_keyed.h\"|a backend reaches up the layers"
+    "src/os/win32/win32_volume.cpp|#include \"drives/device.h\"|a backend reaches up the layers"
+    "src/fake/counterfeit.cpp|#include \"os/drives.h\"|the counterfeit model reaches up the layers"
 )
 for c in "${cases[@]}"; do
     IFS='|' read -r file line want <<<"$c"
