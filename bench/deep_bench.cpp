@@ -7,8 +7,8 @@
 #include <chrono>
 #include <vector>
 
+#include "base/aligned_buffer.h"
 #include "deep/deep_engine.h"
-#include "os/aligned_buffer.h"
 #include "os/sim/sim_bay.h"
 
 namespace {
@@ -79,7 +79,7 @@ void BM_BareWritesOnAPacedDrive(benchmark::State& state) {
     const auto rate = static_cast<std::uint64_t>(state.range(0)) * 1'000'000;
     const auto transfer = static_cast<std::uint32_t>(state.range(1)) << 20;
     constexpr std::uint64_t kBytes = 512ull << 20;
-    os::AlignedBuffer buffer(transfer);
+    AlignedBuffer buffer(transfer);
     const deep::KeyedDeepBlocks blocks(Secret());
     for (std::uint32_t i = 0; i < transfer / deep::kDeepBlockBytes; ++i)
         blocks.Seal(i, buffer.data() + std::size_t{i} * deep::kDeepBlockBytes);

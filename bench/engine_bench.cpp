@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/aligned_buffer.h"
 #include "bench/null_view.h"
 #include "hosts/cli/cli_test_view.h"
-#include "os/aligned_buffer.h"
 #include "os/sim/sim_bay.h"
 #include "os/sim/sim_system.h"
 #include "sizetest/block_stamp.h"
@@ -19,7 +19,7 @@ namespace {
 using namespace corvane;
 
 void BM_FillStamp(benchmark::State& state) {
-    os::AlignedBuffer block(2048);
+    AlignedBuffer block(2048);
     std::uint64_t p = 0;
     for (auto _ : state) {
         FillBlockStamp(block.data(), block.size(), p += 2048);
@@ -30,7 +30,7 @@ void BM_FillStamp(benchmark::State& state) {
 BENCHMARK(BM_FillStamp);
 
 void BM_CheckStamp(benchmark::State& state) {
-    os::AlignedBuffer block(2048);
+    AlignedBuffer block(2048);
     FillBlockStamp(block.data(), block.size(), 123456);
     for (auto _ : state)
         benchmark::DoNotOptimize(CheckBlockStamp(block.data(), block.size(), 123456));

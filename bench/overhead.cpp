@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/aligned_buffer.h"
 #include "bench/null_view.h"
-#include "os/aligned_buffer.h"
 #include "os/native.h"
 #include "sizetest/block_stamp.h"
 #include "sizetest/size_test_engine.h"
@@ -67,7 +67,7 @@ double RunBare(const std::string& image, int mode) {
     const std::uint64_t step = TestStep(mode, kSector, total);
     const std::uint64_t blocks = total / step;
     const std::size_t length = kBlockSectors * kSector;
-    os::AlignedBuffer buffer(length);
+    AlignedBuffer buffer(length);
     const auto start = Clock::now();
     const int fd = open(image.c_str(), O_RDWR | O_DIRECT | O_CLOEXEC);
     if (fd < 0) {

@@ -18,7 +18,7 @@ includes() { # includes PATTERN FOLDER...: the include lines that match
     grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($pattern)[>\"]" "$@" 2>/dev/null || true
 }
 
-portable=(src/fake src/os/*.h src/os/sim src/app src/log src/drives src/sizetest src/probe src/deep src/canvas src/ui)
+portable=(src/base src/fake src/os/*.h src/os/sim src/app src/log src/drives src/sizetest src/probe src/deep src/canvas src/ui)
 os_headers='windows\.h|winioctl\.h|winsock2?\.h|ntddscsi\.h|shlobj\.h|commctrl\.h|unistd\.h|fcntl\.h|sys/[^>"]*|linux/[^>"]*|scsi/[^>"]*|dirent\.h|pthread\.h|poll\.h|termios\.h|signal\.h|ini\.h|INIReader\.h|fuse[^>"]*|Q[A-Za-z]+|qt[^>"]*|gtk/[^>"]*|X11/[^>"]*|blkid/[^>"]*'
 # The probe's keyed primitives come from the platform's cryptography, one file per platform beside
 # each other (OpenSSL's libcrypto, Windows' CNG): the Windows one is the one file of a portable
@@ -37,13 +37,18 @@ found+=$(includes 'os/linux/[^>"]*' src/os/win32)$(includes 'os/win32/[^>"]*' sr
 found=$(includes '(log|drives|sizetest|probe|deep|canvas|ui|app|hosts)/[^>"]*' src/os)
 [ -z "$found" ] || fail "a backend reaches up the layers" "$found"
 
+# The base is the floor: the words every layer shares and the small utilities, built on the
+# standard library alone.
+found=$(includes '[a-z_]+/[^>"]*\.h' src/base)
+[ -z "$found" ] || fail "the base includes a header of the project's" "$found"
+
 # The counterfeit model lies below the OS seam: the simulated bay and fakeflash build on it, and
 # it includes nothing of the project's but itself.
 found=$(includes '(os|log|drives|sizetest|probe|deep|canvas|ui|app|hosts)/[^>"]*' src/fake)
 [ -z "$found" ] || fail "the counterfeit model reaches up the layers" "$found"
 
 # The layers below the hosts never reach up to a host or to the application object.
-below_app=(src/os src/log src/drives src/sizetest src/probe src/deep src/canvas src/ui)
+below_app=(src/base src/os src/log src/drives src/sizetest src/probe src/deep src/canvas src/ui)
 found=$(includes '(hosts|app)/[^>"]*' "${below_app[@]}")
 found+=$(includes 'hosts/[^>"]*' src/app)
 [ -z "$found" ] || fail "an include that runs up the layers" "$found"

@@ -2,10 +2,10 @@
 // worse than "absent"; a value written is read back as written, whatever else the file held.
 #include <cstdlib>
 
+#include "base/vocabulary.h"
 #include "fuzz_support.h"
 #include "os/linux/linux_system.h"
 #include "os/settings.h"
-#include "os/vocabulary.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace corvane::os;

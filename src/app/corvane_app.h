@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "base/vocabulary.h"
 #include "log/log_file.h"
 #include "os/platform.h"
-#include "os/vocabulary.h"
 
 namespace corvane {
 

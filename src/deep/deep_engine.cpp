@@ -4,9 +4,9 @@
 #include <chrono>
 #include <memory>
 
+#include "base/aligned_buffer.h"
 #include "deep/deep_filler.h"
 #include "deep/deep_transfer_size.h"
-#include "os/aligned_buffer.h"
 
 namespace corvane::deep {
 namespace {
@@ -144,7 +144,7 @@ private:
         const std::size_t bytes =
             r_.transferBytes != 0 ? r_.transferBytes : TransferSizer::kMaxBytes;
         DeepFiller filler(blocks_, bytes);
-        if (!filler.Ready() || !(one_ = os::AlignedBuffer(kBlock))) {
+        if (!filler.Ready() || !(one_ = AlignedBuffer(kBlock))) {
             End(DeepVerdict::Refused, "no memory for the transfer buffers");
             return false;
         }
@@ -297,8 +297,8 @@ private:
         if (r_.transferBytes == 0)
             r_.transferBytes = TransferSizer::kMaxBytes;
         const std::uint64_t size = r_.transferBytes / kBlock;
-        os::AlignedBuffer buffer(r_.transferBytes);
-        if (!buffer || !(one_ = os::AlignedBuffer(kBlock))) {
+        AlignedBuffer buffer(r_.transferBytes);
+        if (!buffer || !(one_ = AlignedBuffer(kBlock))) {
             End(DeepVerdict::Refused, "no memory for the transfer buffers");
             return;
         }
@@ -336,7 +336,7 @@ private:
     void VerifyTail() {
         if (r_.tailBytes == 0)
             return;
-        os::AlignedBuffer expected(kBlock);
+        AlignedBuffer expected(kBlock);
         if (!expected) {
             End(DeepVerdict::Refused, "no memory for the transfer buffers");
             return;
@@ -393,7 +393,7 @@ private:
     const DeepOptions& options_;
     DeepResult r_;
     Clock::time_point started_;
-    os::AlignedBuffer one_;
+    AlignedBuffer one_;
     std::uint64_t sampleIndex_ = 0;
     // Blocks written when the last sample was read.
     std::uint64_t sampledAt_ = 0;

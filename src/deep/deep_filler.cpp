@@ -5,7 +5,7 @@
 namespace corvane::deep {
 
 DeepFiller::DeepFiller(const IDeepBlocks& blocks, std::size_t bufferBytes)
-    : blocks_(blocks), buffers_{os::AlignedBuffer(bufferBytes), os::AlignedBuffer(bufferBytes)} {
+    : blocks_(blocks), buffers_{AlignedBuffer(bufferBytes), AlignedBuffer(bufferBytes)} {
     if (!Ready())
         return;
     parts_ = std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1;

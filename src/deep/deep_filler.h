@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/aligned_buffer.h"
 #include "deep/deep_blocks.h"
-#include "os/aligned_buffer.h"
 
 namespace corvane::deep {
 
@@ -41,7 +41,7 @@ private:
     void Work();
 
     const IDeepBlocks& blocks_;
-    os::AlignedBuffer buffers_[2];
+    AlignedBuffer buffers_[2];
     std::mutex mutex_;
     std::condition_variable changed_;
     Job jobs_[2];

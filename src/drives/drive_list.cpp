@@ -2,13 +2,13 @@
 #include <optional>
 #include <string>
 
+#include "base/vocabulary.h"
 #include "drives/drive_state.h"
 #include "drives/drive_texts.h"
 #include "drives/file_exception_guard.h"
 #include "drives/inquiry.h"
 #include "log/error_text.h"
 #include "log/log_state.h"
-#include "os/vocabulary.h"
 
 namespace corvane {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <limits>
 
+#include "base/aligned_buffer.h"
 #include "drives/drive_texts.h"
 #include "drives/panel_text.h"
-#include "os/aligned_buffer.h"
 
 namespace corvane {
 
@@ -92,7 +92,7 @@ void ProbeDriveStart(os::IDriveSystem& drives, const std::string& drive, std::ui
     for (std::uint32_t size = kProbeLargest; size >= kMiB; size -= kMiB) {
         const std::uint32_t sectors = size / sectorSize;
         const std::size_t bytes = std::size_t{sectors} * sectorSize;
-        os::AlignedBuffer buffer(bytes);
+        AlignedBuffer buffer(bytes);
         if (!buffer && bytes != 0) {
             boxes.MessageBox(kProbeAllocFailedText, kProbeAllocFailedCaption, kMbOk);
             continue;

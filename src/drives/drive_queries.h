@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/vocabulary.h"
 #include "os/drives.h"
-#include "os/vocabulary.h"
 
 namespace corvane {
 

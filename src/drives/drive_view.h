@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "os/vocabulary.h"
+#include "base/vocabulary.h"
 
 namespace corvane {
 

@@ -2,7 +2,7 @@
 #include <ios>
 #include <optional>
 
-#include "os/file_exception.h"
+#include "base/file_exception.h"
 
 namespace corvane {
 
@@ -11,10 +11,10 @@ namespace corvane {
 template <typename Fn> std::optional<int> CatchFileException(Fn&& fn) {
     try {
         fn();
-    } catch (const os::FileException& e) {
+    } catch (const FileException& e) {
         return e.Cause();
     } catch (const std::ios_base::failure&) {
-        return os::kFileGeneric;
+        return kFileGeneric;
     }
     return std::nullopt;
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/last_error.h"
 #include "log/log_state.h"
-#include "os/last_error.h"
 
 namespace corvane {
 
@@ -47,7 +47,7 @@ std::unique_ptr<os::IRawVolume> PinnedDriveSystem::Refuse(const std::string& dri
     LogMessage(line);
     if (refused_)
         refused_(line);
-    os::SetLastOsError(kNotConfirmedError);
+    SetLastOsError(kNotConfirmedError);
     return nullptr;
 }
 

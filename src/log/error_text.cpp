@@ -1,7 +1,7 @@
 #include "log/error_text.h"
 
+#include "base/last_error.h"
 #include "log/log_state.h"
-#include "os/last_error.h"
 
 namespace corvane {
 namespace {
@@ -27,7 +27,7 @@ const char* const kFileExceptionTexts[] = {
 } // namespace
 
 void FormatLastError(os::ISystem& system, std::string& text) {
-    text = system.ErrorText(os::LastOsError());
+    text = system.ErrorText(LastOsError());
 }
 
 const char* FileExceptionText(int cause) {

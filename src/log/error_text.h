@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
+#include "base/vocabulary.h"
 #include "os/system.h"
-#include "os/vocabulary.h"
 
 namespace corvane {
 

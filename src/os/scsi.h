@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "os/byte_order.h"
+#include "base/byte_order.h"
 
 namespace corvane::os {
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "os/aligned_buffer.h"
+#include "base/aligned_buffer.h"
 #include "probe/probe_block.h"
 
 namespace corvane::probe {
@@ -763,7 +763,7 @@ private:
     const std::uint64_t unit_;
     const std::uint64_t units_;
     const std::uint64_t transferUnits_;
-    os::AlignedBuffer buffer_;
+    AlignedBuffer buffer_;
     std::uint64_t flushUnits_ = 0;
     std::uint64_t flushStart_ = 0;
     ProbeResult result_;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "os/byte_order.h"
+#include "base/byte_order.h"
 
 namespace corvane {
 namespace {
@@ -10,7 +10,7 @@ namespace {
 // The group as it lies in memory, so a whole block compares as native words.
 std::uint32_t NativeGroup(std::uint32_t stamp) {
     std::uint8_t bytes[4];
-    os::StoreBe32(bytes, stamp);
+    StoreBe32(bytes, stamp);
     std::uint32_t group;
     std::memcpy(&group, bytes, 4);
     return group;
@@ -43,7 +43,7 @@ std::optional<std::uint32_t> CheckBlockStamp(const unsigned char* block, std::si
         FirstDifferentGroup(block, count, NativeGroup(static_cast<std::uint32_t>(p)));
     if (at == count)
         return std::nullopt;
-    return os::LoadBe32(block + at * 4);
+    return LoadBe32(block + at * 4);
 }
 
 bool BlockHoldsStamp(const unsigned char* block, std::size_t length, std::uint32_t stamp) {

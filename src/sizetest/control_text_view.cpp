@@ -2,8 +2,8 @@
 
 #include <limits>
 
+#include "base/vocabulary.h"
 #include "drives/panel_text.h"
-#include "os/vocabulary.h"
 
 namespace corvane {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "os/last_error.h"
+#include "base/last_error.h"
 
 namespace corvane {
 namespace {

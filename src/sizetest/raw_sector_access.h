@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "base/vocabulary.h"
 #include "os/drives.h"
-#include "os/vocabulary.h"
 
 namespace corvane {
 

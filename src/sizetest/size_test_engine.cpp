@@ -2,12 +2,12 @@
 
 #include <optional>
 
+#include "base/aligned_buffer.h"
+#include "base/last_error.h"
 #include "drives/drive_queries.h"
 #include "drives/drive_state.h"
 #include "drives/panel_text.h"
 #include "log/error_text.h"
-#include "os/aligned_buffer.h"
-#include "os/last_error.h"
 #include "sizetest/block_stamp.h"
 #include "sizetest/raw_sector_access.h"
 
@@ -57,7 +57,7 @@ public:
         plan_.ps = plan_.ts / kMapPlots;
         view_.ShowRunStart();
 
-        buffer_ = os::AlignedBuffer(std::size_t{run_.blockSectors} * plan_.ss);
+        buffer_ = AlignedBuffer(std::size_t{run_.blockSectors} * plan_.ss);
         if (!buffer_) {
             Box(kAllocFailedText, kMbOk);
             return SizeTestOutcome::NoBuffer;
@@ -178,7 +178,7 @@ private:
     // Reads block p back. The last error is cleared first, so that after a short read it holds
     // only what the system said about this read.
     std::int32_t ReadBack(std::uint64_t p) {
-        os::SetLastOsError(0);
+        SetLastOsError(0);
         return ReadSectors(*volume_, p, run_.blockSectors, buffer_.data(), BufferLength(),
                            plan_.fieldSs);
     }
@@ -195,7 +195,7 @@ private:
     // an error has none to show.
     void ReportReadFailure(std::uint64_t p, std::int32_t read) {
         std::string systemText;
-        const bool systemError = read <= 0 || os::LastOsError() != 0;
+        const bool systemError = read <= 0 || LastOsError() != 0;
         if (systemError)
             FormatLastError(run_.system, systemText); // before any box can change the last error
         view_.ShowFailure(pass_, TestFailure::ReadRefused, p, p * plan_.fieldSs);
@@ -239,7 +239,7 @@ private:
 
     SizeTestOutcome EndSteps() {
         view_.ShowRunEnd(plan_.ts, plan_.fieldSs);
-        buffer_ = os::AlignedBuffer();
+        buffer_ = AlignedBuffer();
         volume_->Unlock();
         volume_.reset();
 
@@ -268,7 +268,7 @@ private:
     SizeTestRun& run_;
     ISizeTestView& view_;
     Plan plan_;
-    os::AlignedBuffer buffer_;
+    AlignedBuffer buffer_;
     std::unique_ptr<os::IRawVolume> volume_;
     std::uint64_t acc_ = 0;
     bool failureReported_ = false;

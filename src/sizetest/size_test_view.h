@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "os/vocabulary.h"
+#include "base/vocabulary.h"
 #include "sizetest/size_test_texts.h"
 
 namespace corvane {

@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
+#include "base/vocabulary.h"
 #include "canvas/canvas.h"
 #include "canvas/geometry.h"
-#include "os/vocabulary.h"
 #include "ui/controls/control_messages.h"
 #include "ui/controls/control_window.h"
 

@@ -1,6 +1,6 @@
 #include "ui/dialog_templates.h"
 
-#include "os/vocabulary.h"
+#include "base/vocabulary.h"
 
 namespace corvane {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
+#include "base/vocabulary.h"
 #include "drives/panel_text.h"
-#include "os/vocabulary.h"
 #include "ui/about_dlg.h"
 #include "ui/dialog_messages.h"
 #include "ui/dialog_templates.h"

@@ -34,6 +34,7 @@ cases=(
     "src/probe/probe_engine.cpp|#include <windows.h>|OS or toolkit headers in portable folders"
     "src/os/sim/sim_drive.cpp|#include \"probe/probe_keyed.h\"|a backend reaches up the layers"
     "src/os/win32/win32_volume.cpp|#include \"drives/device.h\"|a backend reaches up the layers"
+    "src/base/last_error.h|#include \"os/volume.h\"|the base includes a header of the project's"
     "src/fake/counterfeit.cpp|#include \"os/drives.h\"|the counterfeit model reaches up the layers"
 )
 for c in "${cases[@]}"; do

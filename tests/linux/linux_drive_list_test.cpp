@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <fstream>
 
+#include "base/last_error.h"
 #include "linux/fake_machine.h"
-#include "os/last_error.h"
 #include "os/linux/linux_drives.h"
 
 namespace corvane::os::linux_os::testing {

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/last_error.h"
 #include "linux/fake_sysfs.h"
 #include "linux/volume_helpers.h"
-#include "os/last_error.h"
 #include "os/linux/linux_drives.h"
 
 namespace corvane::os::linux_os::testing {

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/last_error.h"
 #include "linux/loop_device.h"
 #include "linux/volume_helpers.h"
-#include "os/last_error.h"
 #include "os/linux/linux_drives.h"
 #include "os/linux/linux_mounts.h"
 #include "os/linux/linux_target.h"

@@ -3,9 +3,9 @@
 #include <fstream>
 #include <string>
 
+#include "base/last_error.h"
 #include "linux/fake_block_calls.h"
 #include "linux/fake_machine.h"
-#include "os/last_error.h"
 #include "os/linux/linux_drives.h"
 
 namespace corvane::os::linux_os::testing {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "os/aligned_buffer.h"
+#include "base/aligned_buffer.h"
 
 namespace corvane::os::linux_os::testing {
 

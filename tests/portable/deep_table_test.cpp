@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "base/aligned_buffer.h"
 #include "deep/deep_engine.h"
 #include "deep/deep_state.h"
 #include "deep/deep_transfer_size.h"
 #include "drives/drive_queries.h"
 #include "hosts/cli/cli_report.h"
-#include "os/aligned_buffer.h"
 #include "os/sim/sim_bay.h"
 #include "support/pattern_deep_blocks.h"
 #include "support/sanitizers.h"
@@ -470,7 +470,7 @@ TEST(DeepRun, WritesAndVerifiesTheSectorsPastTheLastBlock) {
             // The last sector of the drive holds the end of what was written there.
             std::vector<std::uint8_t> expected(kBlock);
             blocks.Seal(r.blocks, expected.data());
-            os::AlignedBuffer got(512);
+            AlignedBuffer got(512);
             ASSERT_TRUE(volume->Seek(kSize - 512));
             const os::IoResult read = volume->Read(got.data(), 512);
             ASSERT_TRUE(read.ok && read.bytes == 512);

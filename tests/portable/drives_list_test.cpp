@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/file_exception.h"
 #include "drives/drive_texts.h"
 #include "drives_test_support.h"
-#include "os/file_exception.h"
 
 namespace corvane {
 namespace {
@@ -178,7 +178,7 @@ TEST(DriveList, AFileExceptionEndsTheWalkAndKeepsWhatWasFound) {
         using SimDriveBay::SimDriveBay;
         os::DriveType GetDriveType(const std::string& drive) override {
             if (drive == "G:")
-                throw os::FileException(os::kFileHardIo, "G: went away");
+                throw FileException(kFileHardIo, "G: went away");
             return SimDriveBay::GetDriveType(drive);
         }
     } drives({Stick("E:"), Stick("G:"), Stick("H:")});

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "base/file_exception.h"
+#include "base/last_error.h"
 #include "drives/scsi_command.h"
 #include "drives_test_support.h"
-#include "os/file_exception.h"
-#include "os/last_error.h"
 
 namespace corvane {
 namespace {
@@ -35,7 +35,7 @@ public:
     bool PassThroughDirect(os::PassThroughBlock& block, void*, std::uint32_t& bytes) override {
         s_.sent = block;
         if (s_.throwOnRequest)
-            throw os::FileException(os::kFileHardIo, "request");
+            throw FileException(kFileHardIo, "request");
         block[Layout::kSense] = s_.sense;
         bytes = Layout::kBlockSize;
         return s_.requestOk;
@@ -51,7 +51,7 @@ public:
     bool Control(bool prevent, std::uint32_t&) override {
         s_.mcnControls.push_back(prevent);
         if (!s_.mcnControlOk)
-            os::SetLastOsError(31);
+            SetLastOsError(31);
         return s_.mcnControlOk;
     }
     bool Close() override { return s_.mcnCloseOk; }
@@ -66,7 +66,7 @@ public:
     std::unique_ptr<os::IScsiDevice> OpenScsi(const std::string& drive) override {
         s_.opened.push_back(drive);
         if (s_.throwOnOpen)
-            throw os::FileException(os::kFileSharingViolation, "open");
+            throw FileException(kFileSharingViolation, "open");
         if (!s_.openOk || drive.empty())
             return nullptr;
         return std::make_unique<ScriptedDevice>(s_);

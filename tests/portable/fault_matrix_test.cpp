@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/last_error.h"
 #include "drives/panel_text.h"
-#include "os/last_error.h"
 #include "os/sim/sim_bay.h"
 #include "os/sim/sim_error_codes.h"
 #include "os/sim/sim_system.h"
@@ -128,7 +128,7 @@ public:
 private:
     os::IoResult ReadBlock(void* buffer, std::uint32_t length) {
         if (faults_.failReadOf == reads_) {
-            os::SetLastOsError(os::sim::kSimErrorIo);
+            SetLastOsError(os::sim::kSimErrorIo);
             return os::IoResult{false, 0, os::sim::kSimErrorIo};
         }
         if (faults_.changeFrom && reads_ >= *faults_.changeFrom && position_ >= faults_.boundary) {

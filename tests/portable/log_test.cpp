@@ -3,10 +3,10 @@
 #include <thread>
 
 #include "app/corvane_app.h"
+#include "base/last_error.h"
 #include "log/error_text.h"
 #include "log/log_header.h"
 #include "log/log_state.h"
-#include "os/last_error.h"
 #include "os/sim/sim_system.h"
 #include "support/recording_front_end.h"
 #include "support/temp_dir.h"
@@ -216,10 +216,10 @@ TEST(FormatLastErrorText, IsTheSystemsTextForTheThreadsLastError) {
     os::sim::SimSystem system;
     system.errorTexts[5] = "Access is denied.\r\n";
     std::string text = "old";
-    os::SetLastOsError(5);
+    SetLastOsError(5);
     FormatLastError(system, text);
     EXPECT_EQ(text, "Access is denied.\r\n");
-    os::SetLastOsError(12345);
+    SetLastOsError(12345);
     FormatLastError(system, text);
     EXPECT_EQ(text, "");
 }

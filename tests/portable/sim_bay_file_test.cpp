@@ -3,8 +3,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "base/aligned_buffer.h"
 #include "fake/size_text.h"
-#include "os/aligned_buffer.h"
 #include "os/sim/sim_bay_file.h"
 #include "support/temp_dir.h"
 
@@ -209,7 +209,7 @@ TEST_F(BayFileFixture, ListingAgainReadsTheEditedFile) {
     auto fHandle = bay.OpenVolume("F:", VolumeAccess::ReadWrite, VolumeShare::ReadWrite);
     ASSERT_TRUE(eHandle && fHandle);
     // Transfers need buffers aligned to the sector, as the drives' own do.
-    os::AlignedBuffer sector(512), back(512);
+    AlignedBuffer sector(512), back(512);
     std::memset(sector.data(), 0xA5, sector.size());
     std::memset(back.data(), 0, back.size());
     ASSERT_TRUE(eHandle->Seek(512) && eHandle->Write(sector.data(), 512).ok);

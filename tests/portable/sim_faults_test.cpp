@@ -4,9 +4,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "base/aligned_buffer.h"
+#include "base/last_error.h"
 #include "drives_test_support.h"
-#include "os/aligned_buffer.h"
-#include "os/last_error.h"
 #include "os/sim/sim_bay_file.h"
 #include "os/sim/sim_error_codes.h"
 

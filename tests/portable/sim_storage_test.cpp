@@ -6,10 +6,10 @@
 #include <random>
 #include <thread>
 
+#include "base/aligned_buffer.h"
+#include "base/last_error.h"
 #include "drives_test_support.h"
 #include "fake/sector_store.h"
-#include "os/aligned_buffer.h"
-#include "os/last_error.h"
 #include "os/sim/sim_bay.h"
 #include "os/sim/sim_error_codes.h"
 

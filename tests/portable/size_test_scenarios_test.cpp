@@ -4,8 +4,8 @@
 #include <optional>
 #include <thread>
 
+#include "base/last_error.h"
 #include "drives/panel_text.h"
-#include "os/last_error.h"
 #include "os/sim/sim_error_codes.h"
 #include "sizetest/size_test_texts.h"
 #include "support/test_run_fixture.h"
@@ -226,7 +226,7 @@ public:
         if (position_ != offset_ || readsAt_++ != readsBefore_)
             return inner_->Read(buffer, length);
         if (fault_ == Fault::Fail) {
-            os::SetLastOsError(os::sim::kSimErrorIo);
+            SetLastOsError(os::sim::kSimErrorIo);
             return os::IoResult{false, 0, os::sim::kSimErrorIo};
         }
         os::IoResult r = inner_->Read(buffer, length / 2);

@@ -3,8 +3,8 @@
 // with nothing written.
 #include <gtest/gtest.h>
 
+#include "base/last_error.h"
 #include "drives/pinned_drives.h"
-#include "os/last_error.h"
 #include "os/sim/sim_target_safety.h"
 #include "support/test_run_fixture.h"
 
@@ -43,7 +43,7 @@ TEST(TargetPin, WritesReachOnlyThePinnedDevice) {
     EXPECT_TRUE(refused.empty());
 
     EXPECT_EQ(pinned.OpenVolume("F:", VolumeAccess::ReadWrite, VolumeShare::ReadWrite), nullptr);
-    EXPECT_EQ(os::LastOsError(), kNotConfirmedError);
+    EXPECT_EQ(LastOsError(), kNotConfirmedError);
     bay.Replace({BayDrive("E:", 16 * kMiB), BayDrive("F:", 64 * kMiB)});
     EXPECT_EQ(pinned.OpenVolume("E:", VolumeAccess::ReadWrite, VolumeShare::ReadWrite), nullptr);
     EXPECT_EQ(refused,

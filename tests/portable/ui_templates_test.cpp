@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "os/vocabulary.h"
+#include "base/vocabulary.h"
 #include "ui/dialog_templates.h"
 
 namespace corvane {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/corvane_app.h"
-#include "os/last_error.h"
+#include "base/last_error.h"
 #include "os/native.h"
 
 namespace corvane {
@@ -41,10 +41,10 @@ TEST_F(Win32System, ErrorTextKeepsTheSystemsLineEnd) {
 }
 
 TEST_F(Win32System, FailingCallsLeaveTheirCodeForPortableCode) {
-    os::SetLastOsError(0);
+    SetLastOsError(0);
     EXPECT_FALSE(
         system.CopyFile("C:\\no\\such\\folder\\a.log", "C:\\no\\such\\folder\\b.log", false));
-    EXPECT_EQ(os::LastOsError(), static_cast<std::uint32_t>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(LastOsError(), static_cast<std::uint32_t>(ERROR_PATH_NOT_FOUND));
 }
 
 TEST_F(Win32System, ExecutableWithoutVersionResourceHasNoVersion) {
@@ -56,7 +56,7 @@ TEST_F(Win32System, ExecutableWithoutVersionResourceHasNoVersion) {
 // The user Wine runs as holds the Administrators group; the check must see it through the
 // whole token, descriptor and access-check sequence.
 TEST_F(Win32System, AdministratorCheckPassesForAnAdministrator) {
-    EXPECT_TRUE(system.IsCurrentUserAdmin()) << "last error " << os::LastOsError();
+    EXPECT_TRUE(system.IsCurrentUserAdmin()) << "last error " << LastOsError();
 }
 
 TEST_F(Win32System, SocketGateOpensAtVersion11) {

@@ -6,7 +6,7 @@
 #include <numeric>
 #include <vector>
 
-#include "os/last_error.h"
+#include "base/last_error.h"
 #include "os/native.h"
 #include "win32_temp_folder.h"
 
@@ -38,7 +38,7 @@ protected:
 
 TEST_F(Win32Volume, SeeksBeyond4GiBWriteAndReadBack) {
     auto volume = Open(VolumeAccess::ReadWrite, VolumeShare::ReadWrite);
-    ASSERT_NE(volume, nullptr) << "error " << os::LastOsError();
+    ASSERT_NE(volume, nullptr) << "error " << LastOsError();
     // Sector 8388609 of 512 bytes: the high part of the offset must reach the seek. The second
     // offset's low part is 0xFFFFFFFF, which the seek's failure value looks like.
     const std::uint64_t offsets[] = {(1ull << 32) + 512, (2ull << 32) - 1};
@@ -85,22 +85,22 @@ TEST_F(Win32Volume, FailuresReportTheirCode) {
     EXPECT_FALSE(write.ok);
     EXPECT_EQ(write.bytes, 0u);
     EXPECT_EQ(write.error, static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
-    EXPECT_EQ(os::LastOsError(), write.error);
+    EXPECT_EQ(LastOsError(), write.error);
 
     // Offsets past 2^63 are negative to the system.
     EXPECT_FALSE(reader->Seek(1ull << 63));
-    EXPECT_EQ(os::LastOsError(), static_cast<std::uint32_t>(ERROR_NEGATIVE_SEEK));
+    EXPECT_EQ(LastOsError(), static_cast<std::uint32_t>(ERROR_NEGATIVE_SEEK));
 
     // The one-shot read asks for no sharing, so it is refused while another handle is open.
     EXPECT_EQ(Open(VolumeAccess::Read, VolumeShare::None), nullptr);
-    EXPECT_EQ(os::LastOsError(), static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(LastOsError(), static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION));
     reader.reset();
     EXPECT_NE(Open(VolumeAccess::Read, VolumeShare::None), nullptr);
 
     EXPECT_EQ(platform->drives->OpenVolume(folder.Path() + "absent.img", VolumeAccess::Read,
                                            VolumeShare::ReadWrite),
               nullptr);
-    EXPECT_EQ(os::LastOsError(), static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(LastOsError(), static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
 }
 
 } // namespace

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <vector>
 
+#include "base/last_error.h"
 #include "drives/inquiry.h"
 #include "drives/scsi_command.h"
-#include "os/last_error.h"
 #include "os/native.h"
 #include "sizetest/raw_sector_access.h"
 
@@ -50,7 +50,7 @@ TEST(WineDrive, TheTestVolumeMovesEachBlockToItsOffset) {
     std::unique_ptr<os::Platform> platform = os::MakeNativePlatform();
 
     std::unique_ptr<os::IRawVolume> volume = OpenTestVolume(*platform->drives, drive);
-    ASSERT_NE(volume, nullptr) << "error " << os::LastOsError();
+    ASSERT_NE(volume, nullptr) << "error " << LastOsError();
     // The first block and the one after it, a block at an odd sector, one in the middle and the
     // last whole block.
     const std::uint64_t starts[] = {0, 4, 4097, total / 2 + 3, total - kBlockSectors};
@@ -61,7 +61,7 @@ TEST(WineDrive, TheTestVolumeMovesEachBlockToItsOffset) {
         EXPECT_EQ(WriteSectors(*volume, start, kBlockSectors, block.data(),
                                static_cast<std::int32_t>(block.size()), kSector, boxes),
                   static_cast<std::int32_t>(block.size()))
-            << "write at " << start << ", error " << os::LastOsError();
+            << "write at " << start << ", error " << LastOsError();
         std::copy(block.begin(), block.end(),
                   expected.begin() + static_cast<std::ptrdiff_t>(start * kSector));
     }
@@ -83,17 +83,17 @@ TEST(WineDrive, TheTestVolumeMovesEachBlockToItsOffset) {
     const std::optional<os::DiskGeometry> geometry = platform->drives->Geometry(drive);
     std::printf("wine drive: disk geometry %s\n",
                 geometry ? "answered"
-                         : ("not answered, error " + std::to_string(os::LastOsError())).c_str());
+                         : ("not answered, error " + std::to_string(LastOsError())).c_str());
     const std::optional<std::int32_t> bus = platform->drives->BusType(drive);
     std::printf("wine drive: storage property (bus type) %s\n",
                 bus ? ("answered: " + std::to_string(*bus)).c_str()
-                    : ("not answered, error " + std::to_string(os::LastOsError())).c_str());
+                    : ("not answered, error " + std::to_string(LastOsError())).c_str());
     CScsiCommand channel(*platform->drives, *platform->system);
     std::uint8_t inquiry[kInquiryLength] = {};
     const int sent = channel.associate(drive) == 1 ? SendInquiry(channel, inquiry) : -1;
     std::printf("wine drive: SCSI pass-through INQUIRY %s\n",
                 sent == 0 ? "answered"
-                          : ("not answered, error " + std::to_string(os::LastOsError())).c_str());
+                          : ("not answered, error " + std::to_string(LastOsError())).c_str());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "base/aligned_buffer.h"
 #include "deep/deep_engine.h"
 #include "deep/deep_state.h"
 #include "drives/drive_queries.h"
@@ -13,7 +14,6 @@
 #include "hosts/cli/cli_deep_state_file.h"
 #include "hosts/cli/cli_drive_workers.h"
 #include "hosts/cli/cli_texts.h"
-#include "os/aligned_buffer.h"
 #include "sizetest/raw_sector_access.h"
 
 namespace corvane::cli {
@@ -40,7 +40,7 @@ bool HoldsRun(os::IRawVolume& volume, const deep::IDeepBlocks& blocks, const Dee
     const std::uint64_t written = r.pass == DeepPass::Write ? r.nextBlock : r.blocks;
     if (written == 0)
         return true;
-    os::AlignedBuffer one(kDeepBlockBytes);
+    AlignedBuffer one(kDeepBlockBytes);
     for (const std::uint64_t block : {std::uint64_t{0}, written - 1, written / 2}) {
         if (one && volume.Seek(block * kDeepBlockBytes)) {
             const os::IoResult got = volume.Read(one.data(), kDeepBlockBytes);

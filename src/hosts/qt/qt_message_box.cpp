@@ -2,7 +2,7 @@
 
 #include <QMessageBox>
 
-#include "os/vocabulary.h"
+#include "base/vocabulary.h"
 
 namespace corvane::qt {
 namespace {

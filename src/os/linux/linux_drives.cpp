@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "os/last_error.h"
+#include "base/last_error.h"
 #include "os/linux/linux_bus_type.h"
 #include "os/linux/linux_device_family.h"
 #include "os/linux/linux_drive_name.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "os/last_error.h"
+#include "base/last_error.h"
 #include "os/linux/linux_bus_type.h"
 #include "os/linux/linux_inquiry.h"
 

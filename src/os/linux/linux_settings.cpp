@@ -9,7 +9,7 @@
 #include <map>
 #include <system_error>
 
-#include "os/last_error.h"
+#include "base/last_error.h"
 #include "os/linux/linux_system.h"
 
 namespace corvane::os::linux_os {

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "os/last_error.h"
+#include "base/last_error.h"
 #include "os/linux/linux_no_follow.h"
 
 namespace corvane::os::linux_os {

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <limits>
 
-#include "os/aligned_buffer.h"
-#include "os/last_error.h"
+#include "base/aligned_buffer.h"
+#include "base/last_error.h"
 #include "os/linux/linux_device_family.h"
 #include "os/linux/linux_device_identity.h"
 

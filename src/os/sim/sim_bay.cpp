@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "os/last_error.h"
+#include "base/last_error.h"
 #include "os/sim/sim_error_codes.h"
 #include "os/sim/sim_handles.h"
 

@@ -1,4 +1,4 @@
-#include "os/last_error.h"
+#include "base/last_error.h"
 #include "os/win32/win32_handle.h"
 
 namespace corvane::os::win32_os {

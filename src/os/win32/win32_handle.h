@@ -42,7 +42,7 @@ private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
-// Records the calling thread's Win32 error for portable code (os::LastOsError) and returns it.
+// Records the calling thread's Win32 error for portable code (LastOsError) and returns it.
 DWORD RecordLastError();
 // Records a code that a call returned instead of setting the thread's error (the registry).
 void RecordError(DWORD code);

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "base/vocabulary.h"
 #include "drives/device.h"
 #include "os/sim/sim_bay.h"
 #include "os/sim/sim_system.h"
-#include "os/vocabulary.h"
 #include "sizetest/run_control.h"
 #include "support/headless_test_host.h"
 #include "support/recording_drive_system.h"

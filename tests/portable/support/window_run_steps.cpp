@@ -1,6 +1,6 @@
 #include "support/window_run_steps.h"
 
-#include "os/vocabulary.h"
+#include "base/vocabulary.h"
 #include "sizetest/size_test_texts.h"
 #include "support/test_run_fixture.h"
 

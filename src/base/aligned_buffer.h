@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-namespace corvane::os {
+namespace corvane {
 
 // A zero-filled byte buffer aligned for unbuffered device I/O (4096 bytes covers every logical
 // sector size in use). Move-only.
@@ -56,4 +56,4 @@ private:
     std::size_t size_ = 0;
 };
 
-} // namespace corvane::os
+} // namespace corvane

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-namespace corvane::os {
+namespace corvane {
 
 // Unaligned reads and writes of fixed-order integers: the one set of byte helpers that every
 // wire format of the tool uses (the pass-through block is little-endian, SCSI fields and the
@@ -33,4 +33,4 @@ inline void StoreBe32(std::uint8_t* p, std::uint32_t v) {
         p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }
 
-} // namespace corvane::os
+} // namespace corvane

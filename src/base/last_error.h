@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-namespace corvane::os {
+namespace corvane {
 
 // The calling thread's last OS error code, kept the way Windows keeps GetLastError: every
 // backend operation that fails records its code here before it returns, so portable code can
@@ -18,4 +18,4 @@ inline std::uint32_t LastOsError() {
     return LastOsErrorSlot();
 }
 
-} // namespace corvane::os
+} // namespace corvane

@@ -2,7 +2,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace corvane::os {
+namespace corvane {
 
 // Causes of a file exception, numbered as the log's table of file-exception texts.
 enum FileExceptionCause : int {
@@ -35,4 +35,4 @@ private:
     int cause_;
 };
 
-} // namespace corvane::os
+} // namespace corvane
