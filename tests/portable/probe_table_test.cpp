@@ -437,8 +437,9 @@ TEST(ProbeRun, ChainsLosingLessPerPeriodThanTheirCacheOfLostWritesAreNeverMisrea
         EXPECT_TRUE(r.verdict == ProbeVerdict::Chain || r.verdict == ProbeVerdict::Limbo)
             << ProbeVerdictName(r.verdict) << ": " << r.detail;
         EXPECT_EQ(r.realBytes, c.expectReal);
-        if (r.modulusBytes)
+        if (r.modulusBytes) {
             EXPECT_EQ(r.modulusBytes, c.expectModulus);
+        }
     }
 }
 
