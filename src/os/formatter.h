@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace corvane::os {
@@ -10,6 +12,19 @@ struct FormatOutcome {
     std::string device;    // the device formatted ("/dev/sdb")
     std::string partition; // its new partition ("/dev/sdb1") once it exists
     std::string error;     // when not done: the failed step and the tool's own words
+    // Where the system places the new partition once it has read the new table again, in
+    // bytes; nullopt where it does not say.
+    std::optional<std::uint64_t> startBytes;
+    std::optional<std::uint64_t> bytes;
+};
+
+enum class FileSystemKind { Exfat, Fat32 };
+
+// One partition at a place of the caller's choosing, in the drive's logical sectors.
+struct PartitionLayout {
+    std::uint64_t firstSector = 0;
+    std::uint64_t sectors = 0;
+    FileSystemKind fileSystem = FileSystemKind::Exfat;
 };
 
 // The system's way of making a tested drive usable again, where it has one to run itself (on
@@ -22,6 +37,12 @@ public:
     // refused before anything runs.
     virtual FormatOutcome FormatExfat(const std::string& drive,
                                       const std::function<void(const std::string&)>& log) = 0;
+    // One partition exactly where layout says, in an MBR table, with its file system. Nothing
+    // is written outside the first sector and the partition itself: no old signature is wiped
+    // elsewhere on the drive (on a fake, the area past the partition may not be written).
+    // Refused as FormatExfat refuses.
+    virtual FormatOutcome MakePartition(const std::string& drive, const PartitionLayout& layout,
+                                        const std::function<void(const std::string&)>& log) = 0;
 };
 
 } // namespace corvane::os

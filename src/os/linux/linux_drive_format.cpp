@@ -81,27 +81,31 @@ std::string RunStep(const std::string& program, const std::string& package,
 
 } // namespace
 
-DriveFormatResult FormatDriveExfat(const std::string& drive,
-                                   const std::function<void(const std::string&)>& log) {
-    DriveFormatResult result;
+namespace {
+
+// The whole drive named, with its sysfs folder; nullopt with result.error set when drive is not
+// a whole block device.
+std::optional<std::string> WholeDrive(const std::string& drive, DriveFormatResult& result) {
     result.device = drive.rfind('/', 0) == 0 ? drive : "/dev/" + drive;
     dev_t number = 0;
     if (!IsBlockDevice(result.device, &number)) {
         result.error = result.device + " is not a block device: nothing was formatted.";
-        return result;
+        return std::nullopt;
     }
     // Only a whole disk gets a partition table: a partition's folder has a "partition" file.
     const std::string sysDir = CanonicalPath("/sys/dev/block/" + std::to_string(major(number)) +
                                              ":" + std::to_string(minor(number)));
     if (sysDir.empty() || !ReadAttribute(sysDir + "/partition").empty()) {
         result.error = result.device + " is not a whole drive: nothing was formatted.";
-        return result;
+        return std::nullopt;
     }
-    result.error = RunStep("sfdisk", "fdisk",
-                           {"--wipe", "always", "--wipe-partitions", "always", result.device},
-                           kPartitionScript, log);
-    if (!result.error.empty())
-        return result;
+    return sysDir;
+}
+
+// Waits for the first partition of the table sfdisk has just written; false with result.error
+// set when the system did not take it.
+bool AwaitPartition(const std::string& sysDir, DriveFormatResult& result,
+                    const std::function<void(const std::string&)>& log) {
     result.partition = WaitForFirstPartition(sysDir, kPartitionWait);
     if (result.partition.empty()) {
         // The kernel did not take the new table from sfdisk's re-read (seen on loop devices
@@ -112,9 +116,58 @@ DriveFormatResult FormatDriveExfat(const std::string& drive,
     if (result.partition.empty()) {
         result.error = "The new partition of " + result.device +
                        " did not appear: the system has not read the new partition table.";
-        return result;
+        return false;
     }
+    // Where the kernel put it: sysfs counts in 512-byte units whatever the sector size.
+    const std::string partDir = sysDir + "/" + BaseName(result.partition);
+    const std::string start = ReadAttribute(partDir + "/start");
+    const std::string size = ReadAttribute(partDir + "/size");
+    if (!start.empty() && !size.empty()) {
+        result.startBytes = std::stoull(start) * 512;
+        result.bytes = std::stoull(size) * 512;
+    }
+    return true;
+}
+
+} // namespace
+
+DriveFormatResult FormatDriveExfat(const std::string& drive,
+                                   const std::function<void(const std::string&)>& log) {
+    DriveFormatResult result;
+    const std::optional<std::string> sysDir = WholeDrive(drive, result);
+    if (!sysDir)
+        return result;
+    result.error = RunStep("sfdisk", "fdisk",
+                           {"--wipe", "always", "--wipe-partitions", "always", result.device},
+                           kPartitionScript, log);
+    if (!result.error.empty() || !AwaitPartition(*sysDir, result, log))
+        return result;
     result.error = RunStep("mkfs.exfat", "exfatprogs", {result.partition}, "", log);
+    result.done = result.error.empty();
+    return result;
+}
+
+DriveFormatResult MakeDrivePartition(const std::string& drive, const PartitionLayout& layout,
+                                     const std::function<void(const std::string&)>& log) {
+    DriveFormatResult result;
+    const std::optional<std::string> sysDir = WholeDrive(drive, result);
+    if (!sysDir)
+        return result;
+    const bool fat32 = layout.fileSystem == FileSystemKind::Fat32;
+    // Type 7 for exFAT, 0x0C for FAT32 addressed by LBA. An old table's signatures are not
+    // wiped: the backup of a GPT lies at the end of the drive, past the area that may be
+    // written; the signatures inside the new partition are.
+    const std::string script = "label: dos\nstart=" + std::to_string(layout.firstSector) +
+                               ", size=" + std::to_string(layout.sectors) +
+                               (fat32 ? ", type=c\n" : ", type=7\n");
+    result.error =
+        RunStep("sfdisk", "fdisk",
+                {"--wipe", "never", "--wipe-partitions", "always", result.device}, script, log);
+    if (!result.error.empty() || !AwaitPartition(*sysDir, result, log))
+        return result;
+    result.error = fat32
+                       ? RunStep("mkfs.vfat", "dosfstools", {"-F", "32", result.partition}, "", log)
+                       : RunStep("mkfs.exfat", "exfatprogs", {result.partition}, "", log);
     result.done = result.error.empty();
     return result;
 }
@@ -125,9 +178,21 @@ class LinuxFormatter : public IFormatter {
 public:
     FormatOutcome FormatExfat(const std::string& drive,
                               const std::function<void(const std::string&)>& log) override {
-        DriveFormatResult result = FormatDriveExfat(drive, log);
-        return FormatOutcome{result.done, std::move(result.device), std::move(result.partition),
-                             std::move(result.error)};
+        return Outcome(FormatDriveExfat(drive, log));
+    }
+    FormatOutcome MakePartition(const std::string& drive, const PartitionLayout& layout,
+                                const std::function<void(const std::string&)>& log) override {
+        return Outcome(MakeDrivePartition(drive, layout, log));
+    }
+
+private:
+    static FormatOutcome Outcome(DriveFormatResult result) {
+        return FormatOutcome{result.done,
+                             std::move(result.device),
+                             std::move(result.partition),
+                             std::move(result.error),
+                             result.startBytes,
+                             result.bytes};
     }
 };
 
