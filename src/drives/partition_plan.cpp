@@ -19,7 +19,45 @@ std::uint32_t Little32(const std::uint8_t* p) {
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
+void PutLittle32(std::uint8_t* p, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// The cylinder, head and sector of a sector in the geometry every BIOS-era reader assumes (255
+// heads, 63 sectors a track), or the largest such address for a sector past it, as tables mark
+// entries that only their LBA fields can place.
+void PutChs(std::uint8_t* p, std::uint64_t lba) {
+    constexpr std::uint64_t kHeads = 255, kTrack = 63;
+    std::uint64_t cylinder = lba / (kHeads * kTrack);
+    std::uint64_t head = lba / kTrack % kHeads;
+    std::uint64_t sector = lba % kTrack + 1;
+    if (cylinder > 1023) {
+        cylinder = 1023;
+        head = 254;
+        sector = 63;
+    }
+    p[0] = static_cast<std::uint8_t>(head);
+    p[1] = static_cast<std::uint8_t>(sector | (cylinder >> 8 & 0x3) << 6);
+    p[2] = static_cast<std::uint8_t>(cylinder & 0xFF);
+}
+
 } // namespace
+
+std::vector<std::uint8_t> MbrSector(const PartitionPlan& plan, std::uint8_t type,
+                                    std::uint32_t diskId) {
+    std::vector<std::uint8_t> sector(plan.sectorSize < 512 ? 512 : plan.sectorSize, 0);
+    PutLittle32(sector.data() + 440, diskId);
+    std::uint8_t* entry = sector.data() + 446;
+    PutChs(entry + 1, plan.firstSector);
+    entry[4] = type;
+    PutChs(entry + 5, plan.LastSector());
+    PutLittle32(entry + 8, static_cast<std::uint32_t>(plan.firstSector));
+    PutLittle32(entry + 12, static_cast<std::uint32_t>(plan.sectors));
+    sector[510] = 0x55;
+    sector[511] = 0xAA;
+    return sector;
+}
 
 std::optional<PartitionPlan> PlanPartition(std::uint64_t verifiedBytes, std::uint64_t driveBytes,
                                            std::uint32_t sectorSize, std::string& why) {

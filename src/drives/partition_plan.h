@@ -34,6 +34,15 @@ struct PartitionPlan {
 std::optional<PartitionPlan> PlanPartition(std::uint64_t verifiedBytes, std::uint64_t driveBytes,
                                            std::uint32_t sectorSize, std::string& why);
 
+// The partition type of an MBR entry for each file system the fix makes.
+inline constexpr std::uint8_t kMbrTypeExfat = 0x07;
+inline constexpr std::uint8_t kMbrTypeFat32 = 0x0C; // FAT32 addressed by LBA
+
+// The first sector of the drive (sectorSize bytes) holding an MBR with plan's partition alone,
+// of type, and diskId as the disk's signature.
+std::vector<std::uint8_t> MbrSector(const PartitionPlan& plan, std::uint8_t type,
+                                    std::uint32_t diskId);
+
 // One used entry of an MBR partition table.
 struct MbrPartition {
     std::uint8_t type = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "drives/panel_text.h"
 #include "log/log_state.h"
@@ -44,20 +45,27 @@ private:
 };
 
 // The erase unit before the partition holds the table alone: an old file system's or table's
-// signature there would leave the drive's contents ambiguous to the systems that read it.
-std::string ClearTableUnit(os::IDriveSystem& drives, const std::string& drive,
-                           const PartitionPlan& plan) {
+// signature there would leave the drive's contents ambiguous to the systems that read it. The
+// table is written here, through the pinned volume, rather than by a tool that would read the
+// whole drive first (and fail on a fake whose reads past its real size fail).
+std::string WriteTableUnit(os::IDriveSystem& drives, const std::string& drive,
+                           const PartitionPlan& plan, std::uint8_t type, std::uint32_t diskId) {
     SectorIo io(drives, drive, plan.sectorSize);
     if (!io)
-        return "the drive could not be opened to clear its first " +
-               std::to_string(kEraseUnitBytes >> 20) + " MiB";
+        return "the drive could not be opened to write its partition table";
     constexpr std::size_t kChunk = 1 << 20;
     const os::AlignedBuffer zeros(kChunk);
-    if (!zeros)
+    os::AlignedBuffer table(plan.sectorSize);
+    if (!zeros || !table)
         return "no memory for a buffer of 1 MiB";
+    // The table last, so that a drive left half-written holds none.
     for (std::uint64_t at = 0; at < plan.StartBytes(); at += kChunk)
         if (!io.Write(at / plan.sectorSize, zeros))
             return "the write of zeros at byte " + std::to_string(at) + " failed";
+    const std::vector<std::uint8_t> mbr = MbrSector(plan, type, diskId);
+    std::memcpy(table.data(), mbr.data(), mbr.size());
+    if (!io.Write(0, table))
+        return "the write of the partition table was refused";
     return "";
 }
 
@@ -135,14 +143,18 @@ FixReport FixDrive(os::Platform& platform, const std::string& drive,
     LogMessage("Making one ", fsName, " partition on ", drive, ": ",
                Sectors(plan.firstSector, plan.sectors), " of ", plan.sectorSize, " bytes");
 
-    say("Clearing the first " + std::to_string(kEraseUnitBytes >> 20) + " MiB (the table's)");
-    if (const std::string why = ClearTableUnit(*platform.drives, drive, plan); !why.empty())
+    std::mt19937_64 random{std::random_device{}()};
+    say("Writing the partition table");
+    if (const std::string why =
+            WriteTableUnit(*platform.drives, drive, plan, fat32 ? kMbrTypeFat32 : kMbrTypeExfat,
+                           static_cast<std::uint32_t>(random()));
+        !why.empty())
         return fail(why);
     // The tools open the drive by its name: it must still be the device confirmed.
     if (const auto why = recheck())
         return fail(*why);
-    say(std::string("Writing the partition table and the ") + fsName + " file system");
-    const os::FormatOutcome made = platform.formatter->MakePartition(
+    say(std::string("Making the ") + fsName + " file system");
+    const os::FormatOutcome made = platform.formatter->FormatNewPartition(
         drive, os::PartitionLayout{plan.firstSector, plan.sectors, fileSystem},
         [](const std::string& line) { LogMessage(line); });
     report.partition = made.partition;
@@ -170,7 +182,6 @@ FixReport FixDrive(os::Platform& platform, const std::string& drive,
         return fail(why);
     checks += "\n  the table read back from the drive holds one partition, " +
               Sectors(plan.firstSector, plan.sectors);
-    std::mt19937_64 random{std::random_device{}()};
     const std::uint64_t last = plan.LastSector();
     for (const std::uint64_t sector : {last, last + 1})
         if (const std::string why = CheckSector(io, sector, plan.sectorSize, random); !why.empty())

@@ -20,8 +20,8 @@ struct FixReport {
 };
 
 // Makes one partition where plan says, with its file system, on a drive that was confirmed
-// and pinned (platform.drives opens only the pinned device for writing): clears the table's
-// erase unit, has the formatter write the table and the file system, then checks where the
+// and pinned (platform.drives opens only the pinned device for writing): writes the table's
+// erase unit (zeros, then the MBR), has the formatter make the file system, then checks where the
 // system placed the partition, reads the table back from the drive, and writes and reads back
 // a block at the partition's last sector and one just past it (restoring both), with the table
 // read again after them. say gets each step as it starts.

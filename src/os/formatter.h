@@ -20,7 +20,7 @@ struct FormatOutcome {
 
 enum class FileSystemKind { Exfat, Fat32 };
 
-// One partition at a place of the caller's choosing, in the drive's logical sectors.
+// The one partition of a table the caller wrote, in the drive's logical sectors.
 struct PartitionLayout {
     std::uint64_t firstSector = 0;
     std::uint64_t sectors = 0;
@@ -37,12 +37,13 @@ public:
     // refused before anything runs.
     virtual FormatOutcome FormatExfat(const std::string& drive,
                                       const std::function<void(const std::string&)>& log) = 0;
-    // One partition exactly where layout says, in an MBR table, with its file system. Nothing
-    // is written outside the first sector and the partition itself: no old signature is wiped
-    // elsewhere on the drive (on a fake, the area past the partition may not be written).
-    // Refused as FormatExfat refuses.
-    virtual FormatOutcome MakePartition(const std::string& drive, const PartitionLayout& layout,
-                                        const std::function<void(const std::string&)>& log) = 0;
+    // The drive's first sector has just been given a table with layout's one partition: the
+    // system reads the table again and the partition gets its file system. Nothing is written
+    // outside the partition, and nothing past it is read (a fake may fail such reads). Refused
+    // as FormatExfat refuses.
+    virtual FormatOutcome
+    FormatNewPartition(const std::string& drive, const PartitionLayout& layout,
+                       const std::function<void(const std::string&)>& log) = 0;
 };
 
 } // namespace corvane::os

@@ -101,5 +101,36 @@ TEST(PartitionPlan, ReadsTheUsedEntriesOfAnMbr) {
     EXPECT_FALSE(ParseMbr(std::span<const std::uint8_t>(Mbr().data(), 256)));
 }
 
+TEST(PartitionPlan, WritesAnMbrThatReadsBackAsThePlan) {
+    std::string why;
+    for (const std::uint32_t sector : {512u, 4096u}) {
+        // 3 TiB of 4096-byte sectors: LBA fields only, the CHS fields at their largest.
+        const auto plan = PlanPartition(3000 * GiB, 4000 * GiB, sector, why);
+        ASSERT_TRUE(plan) << why;
+        const std::vector<std::uint8_t> mbr = MbrSector(*plan, kMbrTypeFat32, 0x12345678);
+        ASSERT_EQ(mbr.size(), sector);
+        const auto parts = ParseMbr(mbr);
+        ASSERT_TRUE(parts);
+        ASSERT_EQ(parts->size(), 1u);
+        EXPECT_EQ((*parts)[0].type, kMbrTypeFat32);
+        EXPECT_EQ((*parts)[0].firstSector, plan->firstSector);
+        EXPECT_EQ((*parts)[0].sectors, plan->sectors);
+        EXPECT_EQ(mbr[440], 0x78);
+        EXPECT_EQ(mbr[446], 0); // not marked bootable
+        // The entry's last CHS address: 1023/254/63, as for any entry past 8 GB.
+        EXPECT_EQ(mbr[446 + 5], 254);
+        EXPECT_EQ(mbr[446 + 6], 0xFF);
+        EXPECT_EQ(mbr[446 + 7], 0xFF);
+    }
+    // The first sector of a partition at 4 MiB of 512-byte sectors: sector 8192 is cylinder 0,
+    // head 130, sector 3.
+    const auto small = PlanPartition(1 * GiB, 1 * GiB, 512, why);
+    ASSERT_TRUE(small);
+    const std::vector<std::uint8_t> mbr = MbrSector(*small, kMbrTypeExfat, 1);
+    EXPECT_EQ(mbr[446 + 1], 130);
+    EXPECT_EQ(mbr[446 + 2], 3);
+    EXPECT_EQ(mbr[446 + 3], 0);
+}
+
 } // namespace
 } // namespace corvane

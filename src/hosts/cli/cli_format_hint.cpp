@@ -44,7 +44,11 @@ std::string NoFixPlaceText(const std::string& drive) {
 }
 
 std::string FixCommandsText(const std::string& drive, const PartitionPlan& plan, bool fat32) {
-    const std::string device = drive.rfind('/', 0) == 0 ? drive : "/dev/" + drive;
+    // A drive letter names no device these commands could take: the reader puts in its own.
+    const bool letter = drive.size() == 2 && drive[1] == ':';
+    const std::string device = letter                     ? std::string("/dev/sdX")
+                               : drive.rfind('/', 0) == 0 ? drive
+                                                          : "/dev/" + drive;
     const std::string partition = FirstPartitionPath(device);
     const std::string table = "label: dos\\nstart=" + std::to_string(plan.firstSector) +
                               ", size=" + std::to_string(plan.sectors) +

@@ -1,7 +1,13 @@
 #include "os/linux/linux_drive_format.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <thread>
@@ -147,25 +153,40 @@ DriveFormatResult FormatDriveExfat(const std::string& drive,
     return result;
 }
 
-DriveFormatResult MakeDrivePartition(const std::string& drive, const PartitionLayout& layout,
+DriveFormatResult FormatNewPartition(const std::string& drive, const PartitionLayout& layout,
                                      const std::function<void(const std::string&)>& log) {
     DriveFormatResult result;
     const std::optional<std::string> sysDir = WholeDrive(drive, result);
     if (!sysDir)
         return result;
-    const bool fat32 = layout.fileSystem == FileSystemKind::Fat32;
-    // Type 7 for exFAT, 0x0C for FAT32 addressed by LBA. An old table's signatures are not
-    // wiped: the backup of a GPT lies at the end of the drive, past the area that may be
-    // written; the signatures inside the new partition are.
-    const std::string script = "label: dos\nstart=" + std::to_string(layout.firstSector) +
-                               ", size=" + std::to_string(layout.sectors) +
-                               (fat32 ? ", type=c\n" : ", type=7\n");
-    result.error =
-        RunStep("sfdisk", "fdisk",
-                {"--wipe", "never", "--wipe-partitions", "always", result.device}, script, log);
-    if (!result.error.empty() || !AwaitPartition(*sysDir, result, log))
+    log("Asking the kernel to read the partition table of " + result.device + " again");
+    const int fd = ::open(result.device.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        // Busy for a moment while the last writer's close settles.
+        for (int attempt = 0; attempt < 10 && ::ioctl(fd, BLKRRPART) != 0 && errno == EBUSY;
+             ++attempt)
+            std::this_thread::sleep_for(kPartitionPoll);
+        ::close(fd);
+    }
+    if (!AwaitPartition(*sysDir, result, log))
         return result;
-    result.error = fat32
+    if (!result.startBytes || !result.bytes) {
+        result.error = "The kernel does not say where it placed " + result.partition + ".";
+        return result;
+    }
+    std::uint32_t sector = 512;
+    if (const std::string logical = ReadAttribute(*sysDir + "/queue/logical_block_size");
+        !logical.empty())
+        sector = static_cast<std::uint32_t>(std::stoul(logical));
+    if (*result.startBytes != layout.firstSector * sector ||
+        *result.bytes != layout.sectors * sector) {
+        result.error = "The kernel placed " + result.partition + " at byte " +
+                       std::to_string(*result.startBytes) + " for " +
+                       std::to_string(*result.bytes) +
+                       " bytes, not where the table puts it: no file system was made.";
+        return result;
+    }
+    result.error = layout.fileSystem == FileSystemKind::Fat32
                        ? RunStep("mkfs.vfat", "dosfstools", {"-F", "32", result.partition}, "", log)
                        : RunStep("mkfs.exfat", "exfatprogs", {result.partition}, "", log);
     result.done = result.error.empty();
@@ -180,9 +201,9 @@ public:
                               const std::function<void(const std::string&)>& log) override {
         return Outcome(FormatDriveExfat(drive, log));
     }
-    FormatOutcome MakePartition(const std::string& drive, const PartitionLayout& layout,
-                                const std::function<void(const std::string&)>& log) override {
-        return Outcome(MakeDrivePartition(drive, layout, log));
+    FormatOutcome FormatNewPartition(const std::string& drive, const PartitionLayout& layout,
+                                     const std::function<void(const std::string&)>& log) override {
+        return Outcome(linux_os::FormatNewPartition(drive, layout, log));
     }
 
 private:

@@ -26,10 +26,12 @@ struct DriveFormatResult {
 DriveFormatResult FormatDriveExfat(const std::string& drive,
                                    const std::function<void(const std::string&)>& log);
 
-// One partition at layout's place (an MBR table written by sfdisk, which wipes no old
-// signature outside the new partition) and its file system (mkfs.exfat or mkfs.vfat -F 32).
-// Refused as FormatDriveExfat refuses.
-DriveFormatResult MakeDrivePartition(const std::string& drive, const PartitionLayout& layout,
+// Has the kernel read the table just written to drive's first sector (BLKRRPART, or partx
+// when the kernel does not take it), waits for layout's partition, checks it is that one and
+// gives it its file system (mkfs.exfat, or mkfs.vfat -F 32). sfdisk is not run: it probes the
+// whole drive, and a fake that fails reads past its real size makes it fail. Refused as
+// FormatDriveExfat refuses.
+DriveFormatResult FormatNewPartition(const std::string& drive, const PartitionLayout& layout,
                                      const std::function<void(const std::string&)>& log);
 
 // The formatter above on the platform seam.
