@@ -37,6 +37,9 @@ public:
     // refused before anything runs.
     virtual FormatOutcome FormatExfat(const std::string& drive,
                                       const std::function<void(const std::string&)>& log) = 0;
+    // Why drive cannot be given a partition table (it is not a whole drive: a partition, an
+    // image file), in words that follow its name; nullopt when it can. Nothing is written.
+    virtual std::optional<std::string> CannotPartition(const std::string& drive) = 0;
     // The drive's first sector has just been given a table with layout's one partition: the
     // system reads the table again and the partition gets its file system. Nothing is written
     // outside the partition, and nothing past it is read (a fake may fail such reads). Refused

@@ -298,5 +298,22 @@ if held=$(new_loop 256M) && extra+=("$held") &&
     umount "$work/mnt"
 fi
 
+# Only a whole drive takes a table: not a partition, not an image file.
+img=$work/parted.img
+truncate -s 256M "$img"
+if printf 'label: dos\n,,L\n' | sfdisk -q "$img" >/dev/null && parted=$(losetup -P -f --show "$img"); then
+    extra+=("$parted")
+    partx -a "$parted" 2>/dev/null
+    if part=$(partition_node "$parted"); then
+        refused "a partition, not a whole drive" "$parted" \
+            "corvane-cli: $part is not a whole drive (a partition or a volume of one): only a whole drive takes a partition table; nothing was written" \
+            "$cli" fix "$part" --size 200MB --yes --allow-fixed
+    fi
+fi
+truncate -s 256M "$work/plain.img"
+refused "an image file" "$work/plain.img" \
+    "corvane-cli: $work/plain.img is not a block device: only a whole drive takes a partition table; nothing was written" \
+    "$cli" fix "$work/plain.img" --size 200MB --yes --allow-fixed
+
 echo "fix: $((cases - failures)) of $cases cases passed in $((SECONDS - began)) s"
 [ "$failures" = 0 ]

@@ -85,6 +85,17 @@ public:
             return Refuse(identity->name + " " + kZeroSectorsText);
         drive_ = *identity;
         const std::uint32_t sector = drive_.sectorSize;
+        // Only a whole drive takes a table; a system that cannot write one refuses here, before
+        // the question, not after the probe.
+        if (!frontEnd_.Simulated()) {
+            if (!platform.formatter)
+                return Refuse(drive_.name +
+                              " was not partitioned: this system has no formatter corvane-cli "
+                              "can run");
+            if (const std::optional<std::string> notWhole =
+                    platform.formatter->CannotPartition(drive_.name))
+                return Refuse(drive_.name + " " + *notWhole + "; nothing was written");
+        }
 
         // A simulated drive's name may be a real drive's: the commands are shown instead.
         if (frontEnd_.Simulated()) {

@@ -153,6 +153,17 @@ DriveFormatResult FormatDriveExfat(const std::string& drive,
     return result;
 }
 
+std::optional<std::string> CannotPartition(const std::string& drive) {
+    DriveFormatResult result;
+    if (WholeDrive(drive, result))
+        return std::nullopt;
+    dev_t number = 0;
+    return IsBlockDevice(result.device, &number)
+               ? "is not a whole drive (a partition or a volume of one): only a whole drive "
+                 "takes a partition table"
+               : "is not a block device: only a whole drive takes a partition table";
+}
+
 DriveFormatResult FormatNewPartition(const std::string& drive, const PartitionLayout& layout,
                                      const std::function<void(const std::string&)>& log) {
     DriveFormatResult result;
@@ -200,6 +211,9 @@ public:
     FormatOutcome FormatExfat(const std::string& drive,
                               const std::function<void(const std::string&)>& log) override {
         return Outcome(FormatDriveExfat(drive, log));
+    }
+    std::optional<std::string> CannotPartition(const std::string& drive) override {
+        return linux_os::CannotPartition(drive);
     }
     FormatOutcome FormatNewPartition(const std::string& drive, const PartitionLayout& layout,
                                      const std::function<void(const std::string&)>& log) override {

@@ -26,6 +26,9 @@ struct DriveFormatResult {
 DriveFormatResult FormatDriveExfat(const std::string& drive,
                                    const std::function<void(const std::string&)>& log);
 
+// Why drive is not a whole block device that can take a partition table; nullopt when it is.
+std::optional<std::string> CannotPartition(const std::string& drive);
+
 // Has the kernel read the table just written to drive's first sector (BLKRRPART, or partx
 // when the kernel does not take it), waits for layout's partition, checks it is that one and
 // gives it its file system (mkfs.exfat, or mkfs.vfat -F 32). sfdisk is not run: it probes the
