@@ -144,6 +144,20 @@ FixReport FixDrive(os::Platform& platform, const std::string& drive,
                Sectors(plan.firstSector, plan.sectors), " of ", plan.sectorSize, " bytes");
 
     std::mt19937_64 random{std::random_device{}()};
+    // An area given by hand may be larger than what the drive keeps: its end is tried before
+    // the table exists, so a wrong size leaves no partition that reaches into the lost part.
+    const std::uint64_t last = plan.LastSector();
+    say("Trying the partition's last sector and the one past it");
+    {
+        SectorIo io(*platform.drives, drive, plan.sectorSize);
+        if (!io)
+            return refuse("the drive could not be opened to try its boundary");
+        for (const std::uint64_t sector : {last, last + 1})
+            if (const std::string why = CheckSector(io, sector, plan.sectorSize, random);
+                !why.empty())
+                return refuse(why + ": the drive does not keep the area given; no table was "
+                                    "written");
+    }
     say("Writing the partition table");
     if (const std::string why =
             WriteTableUnit(*platform.drives, drive, plan, fat32 ? kMbrTypeFat32 : kMbrTypeExfat,
@@ -182,7 +196,6 @@ FixReport FixDrive(os::Platform& platform, const std::string& drive,
         return fail(why);
     checks += "\n  the table read back from the drive holds one partition, " +
               Sectors(plan.firstSector, plan.sectors);
-    const std::uint64_t last = plan.LastSector();
     for (const std::uint64_t sector : {last, last + 1})
         if (const std::string why = CheckSector(io, sector, plan.sectorSize, random); !why.empty())
             return fail(why);

@@ -20,7 +20,9 @@ struct FixReport {
 };
 
 // Makes one partition where plan says, with its file system, on a drive that was confirmed
-// and pinned (platform.drives opens only the pinned device for writing): writes the table's
+// and pinned (platform.drives opens only the pinned device for writing): tries the blocks at
+// the partition's last sector and just past it (a drive that does not keep them is refused,
+// with no table written), writes the table's
 // erase unit (zeros, then the MBR), has the formatter make the file system, then checks where the
 // system placed the partition, reads the table back from the drive, and writes and reads back
 // a block at the partition's last sector and one just past it (restoring both), with the table

@@ -8,8 +8,11 @@
 # one partition that blkid reports as exFAT and that ends below the real size; fakeflash's own
 # record of the requests shows that nothing was written past the real size; and the partition's
 # whole extent, written through its device node, reads back intact. A small fake is fixed with
-# FAT32 by the fix's own probe. Then the refusals: each exits 3 with one line, and the device
-# is unchanged where nothing ran before the refusal (no partition table where the probe ran).
+# FAT32 by the fix's own probe. Then the refusals (an area under 32 MiB, given or probed; an
+# area given larger than the drive keeps; a remapping fake; a drive gone during the probe; a
+# simulated drive; no terminal to ask on; a fixed drive without --allow-fixed; a read-only or
+# mounted device, a partition, an image file): each exits 3 with one line, and the device is
+# unchanged where nothing ran before the refusal (no partition table where the probe ran).
 # Needs root, /dev/loop-control and /dev/fuse; skips (exit 0) without them.
 set -uo pipefail
 
@@ -215,8 +218,11 @@ if attach 512 --size 256MB --real 30MiB --beyond zeros; then
         "corvane-cli: no terminal to ask for confirmation on; pass --yes to confirm that everything on $cur_loop may be destroyed" \
         "$cli" fix "$cur_loop" --size 30MiB --allow-fixed
     refused "a drive the system does not call removable, without --allow-fixed" "$cur_loop" \
-        "corvane-cli: $cur_loop is not a removable drive; pass --allow-fixed to test it anyway (everything on it will be destroyed)" \
+        "corvane-cli: $cur_loop is not a removable drive; pass --allow-fixed to fix it anyway (everything on it will be destroyed)" \
         "$cli" fix "$cur_loop" --size 200MB --yes
+    refused "an area given larger than what the drive keeps" "$cur_loop" \
+        "corvane-cli: $cur_loop was not partitioned: the block written to sector $((196 * MiB / 512 - 1)) did not read back as written: the drive does not keep the area given; no table was written" \
+        "$cli" fix "$cur_loop" --size 200MiB --yes --allow-fixed
     refused_after_probe "the probe's area under 32 MiB" \
         "^corvane-cli: $cur_loop was not partitioned: its verified area of 30.00 MiB is under 32 MiB" \
         "$cli" fix "$cur_loop" --yes --allow-fixed

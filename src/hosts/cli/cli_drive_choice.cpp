@@ -11,7 +11,7 @@ std::string ShownName(const std::string& name) {
 
 std::optional<DriveIdentity> ChooseDrive(CliDriveSession& session, os::IDriveSystem& drives,
                                          const std::string& drive, bool allowFixed,
-                                         std::string& why) {
+                                         std::string& why, const char* verb) {
     if (const std::shared_ptr<CDevice> record = FindListed(session.state, drive))
         return IdentifyDrive(drives, record.get(), drive);
     const os::DriveType type = drives.GetDriveType(drive);
@@ -21,8 +21,8 @@ std::optional<DriveIdentity> ChooseDrive(CliDriveSession& session, os::IDriveSys
         return std::nullopt;
     }
     if (type != os::kDriveRemovable && !allowFixed) {
-        why = drive + " is not a removable drive; pass --allow-fixed to test it anyway "
-                      "(everything on it will be destroyed)";
+        why = drive + " is not a removable drive; pass --allow-fixed to " + verb +
+              " it anyway (everything on it will be destroyed)";
         return std::nullopt;
     }
     DriveIdentity identity = IdentifyDrive(drives, nullptr, drive);

@@ -14,9 +14,10 @@ namespace corvane::cli {
 std::string ShownName(const std::string& name);
 
 // The listed drive of that name, or (with allowFixed) a drive the system knows but does not
-// call removable, named as given. Empty, with why set, when it may not be written.
+// call removable, named as given. Empty, with why set, when it may not be written. verb is what
+// the command does to it ("test", "fix"), as the refusal names it.
 std::optional<DriveIdentity> ChooseDrive(CliDriveSession& session, os::IDriveSystem& drives,
                                          const std::string& drive, bool allowFixed,
-                                         std::string& why);
+                                         std::string& why, const char* verb = "test");
 
 } // namespace corvane::cli

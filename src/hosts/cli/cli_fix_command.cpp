@@ -71,7 +71,7 @@ public:
         os::Platform& platform = app_.Platform();
         std::string why;
         std::optional<cli::DriveIdentity> identity =
-            cli::ChooseDrive(*session, *platform.drives, name, command_.allowFixed, why);
+            cli::ChooseDrive(*session, *platform.drives, name, command_.allowFixed, why, "fix");
         if (!identity)
             return Refuse(why);
         // The same checks as before a test: in use, read-only, held by the system; pinned.
