@@ -268,6 +268,17 @@ else
     sed 's/^/fix:   | /' <<<"$out"
 fi
 
+# The deep test of a drive whose reads fail past 64 MiB names the fix with its good prefix.
+cases=$((cases + 1))
+printf '[E:]\nsize = 256MiB\nread_errors = 131072-524287\n' >"$work/errors.ini"
+out=$(CORVANE_SIM="$work/errors.ini" "$cli" test E: --deep --yes 2>&1)
+if grep -q "corvane-cli fix E: --size $((64 * MiB))$" <<<"$out"; then
+    pass "the deep test of a drive with read errors past 64 MiB names the fix with 64 MiB"
+else
+    fail "the deep test of a drive with read errors past 64 MiB"
+    sed 's/^/fix:   | /' <<<"$out"
+fi
+
 # A simulated drive: the commands, and nothing run.
 cases=$((cases + 1))
 out=$(CORVANE_SIM="$root/tests/cli/bay5.ini" "$cli" fix F: --size 8GiB --yes 2>"$work/sim.err")
