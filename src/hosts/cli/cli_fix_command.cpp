@@ -176,7 +176,7 @@ public:
                 if (!again.contents.empty())
                     now = "\n    holds: " + again.contents;
             }
-            if (const int declined = Confirm(QuestionText(*plan, "found by the probe", now));
+            if (const int declined = Confirm(QuestionText(*plan, "found by the probe", now), true);
                 declined != kExitOk)
                 return declined;
         }
@@ -228,8 +228,10 @@ private:
                "what matters elsewhere; a drive sold as larger than it is may lose more.";
     }
 
-    // Asks once; with --yes the answer is printed instead. kExitOk when confirmed.
-    int Confirm(const std::string& text) {
+    // Asks once; with --yes the answer is printed instead. kExitOk when confirmed. afterProbe:
+    // the probe has written to the drive already, and a refusal says nothing more was.
+    int Confirm(const std::string& text, bool afterProbe = false) {
+        const std::string nothing = afterProbe ? "nothing more was written" : "nothing was written";
         const std::string prompt = std::string(kConfirmCaption);
         if (command_.yes) {
             std::printf("%s\n%s [Yes]\n", text.c_str(), prompt.c_str());
@@ -242,11 +244,11 @@ private:
         case cli::Answer::Yes:
             return kExitOk;
         case cli::Answer::Cancelled:
-            return Refuse("cancelled; nothing more was written");
+            return Refuse("cancelled; " + nothing);
         case cli::Answer::No:
             break;
         }
-        return Refuse("not confirmed; nothing more was written");
+        return Refuse("not confirmed; " + nothing);
     }
 
     CCorvaneApp& app_;
