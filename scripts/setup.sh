@@ -12,7 +12,7 @@ packages=(
     xvfb x11-apps imagemagick tesseract-ocr tesseract-ocr-eng
     libfuse3-dev fuse3 f3 util-linux libblkid-dev e2fsprogs fdisk
     clang libclang-rt-14-dev
-    qt6-base-dev fonts-liberation exfatprogs pkexec dpkg-dev file desktop-file-utils
+    qt6-base-dev fonts-liberation exfatprogs dosfstools pkexec dpkg-dev file desktop-file-utils
 )
 
 missing=()

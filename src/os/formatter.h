@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace corvane::os {
@@ -10,6 +12,19 @@ struct FormatOutcome {
     std::string device;    // the device formatted ("/dev/sdb")
     std::string partition; // its new partition ("/dev/sdb1") once it exists
     std::string error;     // when not done: the failed step and the tool's own words
+    // Where the system places the new partition once it has read the new table again, in
+    // bytes; nullopt where it does not say.
+    std::optional<std::uint64_t> startBytes;
+    std::optional<std::uint64_t> bytes;
+};
+
+enum class FileSystemKind { Exfat, Fat32 };
+
+// The one partition of a table the caller wrote, in the drive's logical sectors.
+struct PartitionLayout {
+    std::uint64_t firstSector = 0;
+    std::uint64_t sectors = 0;
+    FileSystemKind fileSystem = FileSystemKind::Exfat;
 };
 
 // The system's way of making a tested drive usable again, where it has one to run itself (on
@@ -22,6 +37,16 @@ public:
     // refused before anything runs.
     virtual FormatOutcome FormatExfat(const std::string& drive,
                                       const std::function<void(const std::string&)>& log) = 0;
+    // Why drive cannot be given a partition table (it is not a whole drive: a partition, an
+    // image file), in words that follow its name; nullopt when it can. Nothing is written.
+    virtual std::optional<std::string> CannotPartition(const std::string& drive) = 0;
+    // The drive's first sector has just been given a table with layout's one partition: the
+    // system reads the table again and the partition gets its file system. Nothing is written
+    // outside the partition, and nothing past it is read (a fake may fail such reads). Refused
+    // as FormatExfat refuses.
+    virtual FormatOutcome
+    FormatNewPartition(const std::string& drive, const PartitionLayout& layout,
+                       const std::function<void(const std::string&)>& log) = 0;
 };
 
 } // namespace corvane::os

@@ -13,7 +13,8 @@ failed=0
 # words typed (the last one is being completed) | the replies, in order
 cases=(
     "te|test"
-    "|list info test version --help --version"
+    "|list info test fix version --help --version"
+    "fix --|--size --fat32 --yes --allow-fixed --help"
     "test --f|--full --format"
     "test --q|--quiet"
     "test --p|--probe"

@@ -1,4 +1,5 @@
-// Formatting for use refuses, before any tool runs, what is not a whole block device.
+// Formatting for use, and the file system of a fixed drive's new partition, refuse what is not
+// a whole block device before any tool runs.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -36,6 +37,16 @@ TEST(DriveFormat, RefusesWhatIsNoWholeBlockDeviceWithoutRunningATool) {
             FormatDriveExfat(drive, [&](const std::string& line) { logged.push_back(line); });
         EXPECT_FALSE(result.done) << drive;
         EXPECT_NE(result.error.find(why), std::string::npos) << result.error;
+        EXPECT_TRUE(logged.empty()) << drive << ": " << logged.front();
+        // The fix's steps refuse it the same way, before the kernel is asked anything.
+        const std::optional<std::string> cannot = CannotPartition(drive);
+        ASSERT_TRUE(cannot) << drive;
+        EXPECT_NE(cannot->find(why.substr(1)), std::string::npos) << *cannot;
+        const DriveFormatResult fresh =
+            FormatNewPartition(drive, PartitionLayout{8192, 8192, FileSystemKind::Exfat},
+                               [&](const std::string& line) { logged.push_back(line); });
+        EXPECT_FALSE(fresh.done) << drive;
+        EXPECT_NE(fresh.error.find(why), std::string::npos) << fresh.error;
         EXPECT_TRUE(logged.empty()) << drive << ": " << logged.front();
     }
 }

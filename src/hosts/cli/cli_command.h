@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,7 @@ namespace corvane {
 
 // The command the command line asked for, with its arguments.
 struct CliCommand {
-    enum class Kind { Version, List, Info, Test };
+    enum class Kind { Version, List, Info, Test, Fix };
     Kind kind = Kind::Version;
     // info: the drive asked for ("E:", "e", "sdb", "/dev/sdb").
     std::string drive;
@@ -34,6 +35,9 @@ struct CliCommand {
     bool deep = false;
     bool stopAtFirst = false;
     bool resume = false;
+    // fix: the verified area given instead of probing for it, and FAT32 in place of exFAT.
+    std::optional<std::uint64_t> verifiedBytes;
+    bool fat32 = false;
 };
 
 } // namespace corvane

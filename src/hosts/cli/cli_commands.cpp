@@ -8,6 +8,7 @@ constexpr CliCommandEntry kCommands[] = {
     {CliCommand::Kind::List, AddListCommand, RunListCommand},
     {CliCommand::Kind::Info, AddInfoCommand, RunInfoCommand},
     {CliCommand::Kind::Test, AddTestCommand, RunTestCommand},
+    {CliCommand::Kind::Fix, AddFixCommand, RunFixCommand},
 };
 
 } // namespace

@@ -28,5 +28,7 @@ void AddInfoCommand(CLI::App& cli, CliCommand& command);
 int RunInfoCommand(CCorvaneApp& app, CliFrontEnd& frontEnd, const CliCommand& command);
 void AddTestCommand(CLI::App& cli, CliCommand& command);
 int RunTestCommand(CCorvaneApp& app, CliFrontEnd& frontEnd, const CliCommand& command);
+void AddFixCommand(CLI::App& cli, CliCommand& command);
+int RunFixCommand(CCorvaneApp& app, CliFrontEnd& frontEnd, const CliCommand& command);
 
 } // namespace corvane

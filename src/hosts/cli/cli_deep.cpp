@@ -13,6 +13,7 @@
 #include "drives/panel_text.h"
 #include "hosts/cli/cli_deep_state_file.h"
 #include "hosts/cli/cli_drive_workers.h"
+#include "hosts/cli/cli_format_hint.h"
 #include "hosts/cli/cli_texts.h"
 #include "sizetest/raw_sector_access.h"
 
@@ -137,11 +138,24 @@ public:
             if (result.verdict == DeepVerdict::Refused)
                 report_.notTested = result.detail;
         }
-        if (options_.closingLines)
+        if (options_.closingLines) {
             console_.Message(slot_, ClosingLineText(report_));
+            if (report_.notTested.empty())
+                ShowFixHint(drive, result);
+        }
     }
 
 private:
+    // A faulty drive's good prefix, and a fake's where every block it kept lies in it, can be
+    // used at that size; a fake that kept blocks past its first loss has no such place.
+    void ShowFixHint(const std::string& drive, const DeepResult& r) {
+        if (r.verdict == DeepVerdict::LosesData && r.GoodBytes() > r.GoodPrefixBytes())
+            console_.Message(slot_, NoFixPlaceText(drive));
+        else if ((r.verdict == DeepVerdict::LosesData || r.verdict == DeepVerdict::IoErrors) &&
+                 r.GoodPrefixBytes() > 0)
+            console_.Message(slot_, FixHintText(drive, r.GoodPrefixBytes(), r.sectorSize));
+    }
+
     // A new run's secret, or the stopped run's state when resuming on the same drive. Saves
     // the state before anything is written, so the key is kept wherever the run ends.
     bool Prepare(deep::DeepRunState& state, const std::string& path) {

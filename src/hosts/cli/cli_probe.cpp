@@ -8,6 +8,7 @@
 
 #include "drives/drive_queries.h"
 #include "hosts/cli/cli_drive_workers.h"
+#include "hosts/cli/cli_format_hint.h"
 #include "hosts/cli/cli_texts.h"
 #include "probe/probe_block.h"
 #include "probe/probe_engine.h"
@@ -83,8 +84,16 @@ void ProbeDrive(os::Platform& platform, CliConsole& console, int slot, DriveRepo
             console.Message(slot, report.cannotSee);
         }
     }
-    if (options.closingLines)
+    if (options.closingLines) {
         console.Message(slot, ClosingLineText(report));
+        // A fake that keeps a known area from its start can be used at that size.
+        using probe::ProbeVerdict;
+        const ProbeVerdict v = result.verdict;
+        if (report.notTested.empty() && result.HasSize() &&
+            (v == ProbeVerdict::Limbo || v == ProbeVerdict::WrapAround ||
+             v == ProbeVerdict::Chain || v == ProbeVerdict::IoErrors))
+            console.Message(slot, FixHintText(drive, result.realBytes, result.sectorSize));
+    }
 }
 
 } // namespace

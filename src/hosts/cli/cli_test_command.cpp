@@ -11,6 +11,7 @@
 #include "hosts/cli/cli_console.h"
 #include "hosts/cli/cli_deep.h"
 #include "hosts/cli/cli_drive.h"
+#include "hosts/cli/cli_drive_choice.h"
 #include "hosts/cli/cli_probe.h"
 #include "hosts/cli/cli_report_json.h"
 #include "hosts/cli/cli_summary.h"
@@ -26,45 +27,14 @@
 namespace corvane {
 namespace {
 
-// A name as a refusal shows it: whole, unless it is too long to be a drive's, when its start
-// and its length say enough.
-std::string ShownName(const std::string& name) {
-    constexpr std::size_t kShown = 64;
-    if (name.size() <= 2 * kShown)
-        return name;
-    return name.substr(0, kShown) + "... (" + std::to_string(name.size()) + " characters)";
-}
+using cli::ChooseDrive;
+using cli::ShownName;
 
 std::string JoinedNames(const std::vector<std::string>& names) {
     std::string text;
     for (const std::string& name : names)
         text += (text.empty() ? "" : ", ") + name;
     return text;
-}
-
-// The drive to test: the listed drive of that name, or (with --allow-fixed) a drive the
-// system knows but does not call removable, named as given. Empty, with why set, when it may
-// not be tested.
-std::optional<cli::DriveIdentity> ChooseDrive(CliDriveSession& session, os::IDriveSystem& drives,
-                                              const std::string& drive, bool allowFixed,
-                                              std::string& why) {
-    if (const std::shared_ptr<CDevice> record = FindListed(session.state, drive))
-        return IdentifyDrive(drives, record.get(), drive);
-    const os::DriveType type = drives.GetDriveType(drive);
-    if (type == os::kDriveNoRootDir || type == os::kDriveUnknown || type == os::kDriveRemote) {
-        why = ShownName(drive) + " is not a drive this machine has (corvane-cli list shows the "
-                                 "removable ones)";
-        return std::nullopt;
-    }
-    if (type != os::kDriveRemovable && !allowFixed) {
-        why = drive + " is not a removable drive; pass --allow-fixed to test it anyway "
-                      "(everything on it will be destroyed)";
-        return std::nullopt;
-    }
-    cli::DriveIdentity identity = IdentifyDrive(drives, nullptr, drive);
-    if (identity.sectorSize == 0)
-        identity.sectorSize = 512;
-    return identity;
 }
 
 // A drive chosen for the run: who it is, and the device the checks pinned with what it holds.

@@ -1,10 +1,10 @@
 # bash completion for corvane-cli: its commands, each command's flags, and drive names from
-# the drives it lists (test also takes device paths and image files).
+# the drives it lists (test also takes device paths and image files, fix device paths).
 _corvane_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} command="" flags drives i
     for ((i = 1; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
-        list | info | test | version)
+        list | info | test | fix | version)
             command=${COMP_WORDS[i]}
             break
             ;;
@@ -12,12 +12,13 @@ _corvane_cli() {
     done
     case $command in
     "")
-        mapfile -t COMPREPLY < <(compgen -W "list info test version --help --version" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "list info test fix version --help --version" -- "$cur")
         return
         ;;
     list) flags="--json --help" ;;
     info) flags="--json --help" ;;
     test) flags="--full --probe --cache-limit --deep --stop-at-first --resume --yes --format --allow-fixed --json --quiet --help" ;;
+    fix) flags="--size --fat32 --yes --allow-fixed --help" ;;
     *) flags="--help" ;;
     esac
     if [[ $cur == -* || $command == list || $command == version ]]; then
@@ -28,7 +29,7 @@ _corvane_cli() {
     drives=$("${COMP_WORDS[0]}" list --json 2>/dev/null |
         sed -n 's/^ *"name": "\(.*\)",\{0,1\}$/\1/p')
     mapfile -t COMPREPLY < <(compgen -W "$drives" -- "$cur")
-    if [[ $command == test ]]; then
+    if [[ $command == test || $command == fix ]]; then
         local files
         mapfile -t files < <(compgen -f -- "$cur")
         COMPREPLY+=("${files[@]}")

@@ -1,0 +1,292 @@
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <cstdio>
+
+#include "drives/panel_text.h"
+#include "drives/partition_plan.h"
+#include "drives/pinned_drives.h"
+#include "hosts/cli/cli_commands.h"
+#include "hosts/cli/cli_console.h"
+#include "hosts/cli/cli_drive_choice.h"
+#include "hosts/cli/cli_format_hint.h"
+#include "hosts/cli/cli_probe.h"
+#include "hosts/cli/cli_terminal.h"
+#include "hosts/drive_fix.h"
+#include "os/sim/sim_bay_text.h"
+#include "sizetest/size_test_texts.h"
+
+namespace corvane {
+namespace {
+
+using probe::ProbeVerdict;
+
+std::string SizeWithBytes(std::uint64_t bytes) {
+    return FormatSize(bytes) + " (" + std::to_string(bytes) + " bytes)";
+}
+
+// Why a probe's finding gives no area a partition may trust; nullopt when it gives one.
+std::optional<std::string> NoAreaText(const std::string& drive, const probe::ProbeResult& r) {
+    switch (r.verdict) {
+    case ProbeVerdict::Limbo:
+    case ProbeVerdict::WrapAround:
+    case ProbeVerdict::Chain:
+    case ProbeVerdict::IoErrors:
+        return std::nullopt;
+    case ProbeVerdict::Genuine:
+        return "the probe found all of " + drive +
+               " good: there is no smaller area to partition (corvane-cli test --format makes "
+               "the whole drive usable). A fake that keeps only its latest writes, wherever "
+               "they land, passes the probe and cannot be fixed: its good area is not a place "
+               "(corvane-cli test " +
+               drive + " --deep finds such a drive)";
+    case ProbeVerdict::Unstable:
+        return "the probe found no size that holds still on " + drive +
+               (r.detail.empty() ? std::string() : " (" + r.detail + ")") +
+               ": no area of it can be trusted with a partition; nothing more was written";
+    case ProbeVerdict::Gone:
+        return drive + " stopped answering during the probe; nothing more was written";
+    case ProbeVerdict::Stopped:
+        return "stopped during the probe; no partition was written";
+    case ProbeVerdict::Refused:
+        break;
+    }
+    return "the probe cannot run on " + drive + (r.detail.empty() ? "" : ": " + r.detail);
+}
+
+class FixCommand {
+public:
+    FixCommand(CCorvaneApp& app, CliFrontEnd& frontEnd, const CliCommand& command)
+        : app_(app), frontEnd_(frontEnd), command_(command) {}
+
+    int Run() {
+        const std::string& name = command_.drive;
+        if (!command_.yes && !cli::StdinIsTerminal())
+            return Refuse("no terminal to ask for confirmation on; pass --yes to confirm that "
+                          "everything on " +
+                          cli::ShownName(name) + " may be destroyed");
+        const std::unique_ptr<CliDriveSession> session = CliDriveSession::Open(app_, frontEnd_);
+        if (!session)
+            return Refuse("");
+        os::Platform& platform = app_.Platform();
+        std::string why;
+        std::optional<cli::DriveIdentity> identity =
+            cli::ChooseDrive(*session, *platform.drives, name, command_.allowFixed, why, "fix");
+        if (!identity)
+            return Refuse(why);
+        // The same checks as before a test: in use, read-only, held by the system; pinned.
+        os::TargetCheck check;
+        if (platform.targets) {
+            check = platform.targets->Check(identity->name);
+            if (check.refusal)
+                return Refuse(*check.refusal);
+        }
+        if (identity->reportedSize == 0)
+            return Refuse(identity->name + " " + kZeroSectorsText);
+        drive_ = *identity;
+        const std::uint32_t sector = drive_.sectorSize;
+        // Only a whole drive takes a table; a system that cannot write one refuses here, before
+        // the question, not after the probe.
+        if (!frontEnd_.Simulated()) {
+            if (!platform.formatter)
+                return Refuse(drive_.name +
+                              " was not partitioned: this system has no formatter corvane-cli "
+                              "can run");
+            if (const std::optional<std::string> notWhole =
+                    platform.formatter->CannotPartition(drive_.name))
+                return Refuse(drive_.name + " " + *notWhole + "; nothing was written");
+        }
+
+        // A simulated drive's name may be a real drive's: the commands are shown instead.
+        if (frontEnd_.Simulated()) {
+            if (command_.verifiedBytes) {
+                std::optional<PartitionPlan> plan =
+                    PlanPartition(*command_.verifiedBytes, drive_.reportedSize, sector, why);
+                if (plan)
+                    std::printf("%s\n",
+                                cli::FixCommandsText(drive_.name, *plan, command_.fat32).c_str());
+            }
+            return Refuse(drive_.name + " is a simulated drive: nothing was written" +
+                          (command_.verifiedBytes ? "" : " (give its real size with --size)"));
+        }
+
+        std::optional<PartitionPlan> plan;
+        if (command_.verifiedBytes) {
+            plan = PlanPartition(*command_.verifiedBytes, drive_.reportedSize, sector, why);
+            if (!plan)
+                return Refuse(drive_.name + " was not partitioned: " + why);
+        }
+
+        std::atomic<bool> interrupted{false};
+        cli::InstallInterruptFlag(interrupted);
+        const std::string holds = check.contents.empty() ? "" : "\n    holds: " + check.contents;
+        if (plan) {
+            if (const int declined = Confirm(QuestionText(*plan, "as given with --size", holds));
+                declined != kExitOk)
+                return declined;
+        } else if (const int declined = Confirm(
+                       "Everything on this drive will be destroyed:\n  " + DriveLine() + holds +
+                       "\nThe probe first finds the area that holds its data; you are asked "
+                       "again before the partition is written.");
+                   declined != kExitOk) {
+            return declined;
+        }
+        // The question may have waited long: from here on a volume is opened for writing only
+        // on the very device confirmed.
+        if (platform.targets) {
+            if (const std::optional<std::string> refusal = platform.targets->Recheck(check.pin))
+                return Refuse(*refusal);
+            platform.drives = std::make_unique<PinnedDriveSystem>(
+                std::move(platform.drives), std::vector<os::TargetPin>{check.pin},
+                [](const std::string& line) {
+                    std::fprintf(stderr, "corvane-cli: %s\n", line.c_str());
+                });
+        }
+
+        if (!plan) {
+            cli::CliConsole console(stdout,
+                                    cli::TerminalRedraws(stdout) ? cli::StatusLine::Terminal
+                                                                 : cli::StatusLine::Plain,
+                                    false);
+            cli::ProbeRunOptions options;
+            options.cacheLimitBytes = probe::kDefaultCacheLimitBytes;
+            options.closingLines = false;
+            const std::vector<cli::DriveReport> reports =
+                cli::RunDriveProbes(platform, console, {drive_}, options, interrupted);
+            const cli::DriveReport& report = reports.at(0);
+            if (!report.probe || !report.notTested.empty())
+                return Refuse(
+                    drive_.name + " was not partitioned: " +
+                    (report.notTested.empty() ? "the probe did not run" : report.notTested));
+            if (const std::optional<std::string> none = NoAreaText(drive_.name, *report.probe)) {
+                std::fprintf(stderr, "corvane-cli: %s\n", none->c_str());
+                return report.probe->verdict == ProbeVerdict::Stopped ? kExitStopped : kExitNoTest;
+            }
+            plan = PlanPartition(report.probe->realBytes, drive_.reportedSize, sector, why);
+            if (!plan)
+                return Refuse(drive_.name + " was not partitioned: " + why);
+            // What it holds now, and that it is still the device confirmed.
+            std::string now;
+            if (platform.targets) {
+                const os::TargetCheck again = platform.targets->Check(drive_.name);
+                if (again.refusal)
+                    return Refuse(*again.refusal);
+                if (again.pin.identity != check.pin.identity)
+                    return Refuse(os::NotConfirmedText(drive_.name));
+                if (!again.contents.empty())
+                    now = "\n    holds: " + again.contents;
+            }
+            if (const int declined = Confirm(QuestionText(*plan, "found by the probe", now), true);
+                declined != kExitOk)
+                return declined;
+        }
+        if (interrupted.load())
+            return Refuse("stopped; no partition was written");
+
+        const FixReport fixed =
+            FixDrive(platform, drive_.name, check.pin, *plan,
+                     command_.fat32 ? os::FileSystemKind::Fat32 : os::FileSystemKind::Exfat,
+                     [](const std::string& step) { std::printf("%s...\n", step.c_str()); });
+        if (fixed.refused)
+            return Refuse(fixed.text);
+        if (!fixed.done) {
+            std::fprintf(stderr, "corvane-cli: %s\n", fixed.text.c_str());
+            return kExitFailure;
+        }
+        std::printf("%s\n%s\n", fixed.text.c_str(), AfterwardsText().c_str());
+        return kExitOk;
+    }
+
+private:
+    int Refuse(const std::string& why) {
+        if (!why.empty())
+            std::fprintf(stderr, "corvane-cli: %s\n", why.c_str());
+        return kExitNoTest;
+    }
+
+    std::string DriveLine() const {
+        return drive_.name + "  " + cli::ModelText(drive_) + "  " +
+               SizeWithBytes(drive_.reportedSize);
+    }
+
+    // The question names the drive, the area and what the drive will still claim to be.
+    std::string QuestionText(const PartitionPlan& plan, const std::string& source,
+                             const std::string& holds) const {
+        const std::string reported = FormatSize(drive_.reportedSize);
+        return "Make one partition of " + FormatSize(plan.Bytes()) + " on a drive that reports " +
+               reported + ": the drive will still report " + reported +
+               "; write nothing past the partition.\n  " + DriveLine() + holds +
+               "\n  verified area: " + SizeWithBytes(plan.verifiedBytes) + ", " + source +
+               "\n  partition: bytes " + std::to_string(plan.StartBytes()) + " to " +
+               std::to_string(plan.EndBytes()) + ", " + (command_.fat32 ? "FAT32" : "exFAT") +
+               "\nEverything on this drive will be destroyed.";
+    }
+
+    std::string AfterwardsText() const {
+        return "The drive still reports " + FormatSize(drive_.reportedSize) +
+               ": never format or partition the whole drive again, and keep a copy of "
+               "what matters elsewhere; a drive sold as larger than it is may lose more.";
+    }
+
+    // Asks once; with --yes the answer is printed instead. kExitOk when confirmed. afterProbe:
+    // the probe has written to the drive already, and a refusal says nothing more was.
+    int Confirm(const std::string& text, bool afterProbe = false) {
+        const std::string nothing = afterProbe ? "nothing more was written" : "nothing was written";
+        const std::string prompt = std::string(kConfirmCaption);
+        if (command_.yes) {
+            std::printf("%s\n%s [Yes]\n", text.c_str(), prompt.c_str());
+            std::fflush(stdout);
+            return kExitOk;
+        }
+        std::FILE* ask = cli::IsTerminal(stdout) ? stdout : stderr;
+        std::fprintf(ask, "%s\n", text.c_str());
+        switch (cli::AskYesNo(prompt + " [y/N] ", ask)) {
+        case cli::Answer::Yes:
+            return kExitOk;
+        case cli::Answer::Cancelled:
+            return Refuse("cancelled; " + nothing);
+        case cli::Answer::No:
+            break;
+        }
+        return Refuse("not confirmed; " + nothing);
+    }
+
+    CCorvaneApp& app_;
+    CliFrontEnd& frontEnd_;
+    const CliCommand& command_;
+    cli::DriveIdentity drive_;
+};
+
+} // namespace
+
+void AddFixCommand(CLI::App& cli, CliCommand& command) {
+    CLI::App* fix = cli.add_subcommand(
+        "fix", "make a fake drive usable at its real size: one partition inside the area that "
+               "holds its data (everything on the drive is destroyed)");
+    fix->add_option("drive", command.drive, "the drive, as list shows it (sdb), or a device path")
+        ->required();
+    fix->add_option_function<std::string>(
+        "--size",
+        [&command](const std::string& text) {
+            const std::optional<std::uint64_t> bytes = os::sim::ParseBaySize(text);
+            if (!bytes || *bytes == 0)
+                throw CLI::ValidationError("--size", "'" + text +
+                                                         "' is not a size (bytes, or such as "
+                                                         "3GiB or 8GB)");
+            command.verifiedBytes = *bytes;
+        },
+        "the bytes from the start of the drive that hold their data, as a probe or deep test "
+        "reported them; without it the probe finds them");
+    fix->add_flag("--fat32", command.fat32,
+                  "a FAT32 file system instead of exFAT (for small drives and old devices)");
+    fix->add_flag("--yes", command.yes, "answer Yes to the questions");
+    fix->add_flag("--allow-fixed", command.allowFixed,
+                  "allow drives the system does not call removable");
+    fix->callback([&command] { command.kind = CliCommand::Kind::Fix; });
+}
+
+int RunFixCommand(CCorvaneApp& app, CliFrontEnd& frontEnd, const CliCommand& command) {
+    return FixCommand(app, frontEnd, command).Run();
+}
+
+} // namespace corvane
