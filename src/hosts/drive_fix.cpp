@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
+#include "base/aligned_buffer.h"
 #include "drives/panel_text.h"
 #include "log/log_state.h"
-#include "os/aligned_buffer.h"
 
 namespace corvane {
 namespace {
@@ -24,14 +24,14 @@ public:
           sectorSize_(sectorSize) {}
     explicit operator bool() const { return volume_ != nullptr; }
 
-    bool Read(std::uint64_t sector, os::AlignedBuffer& buffer) {
+    bool Read(std::uint64_t sector, AlignedBuffer& buffer) {
         if (!volume_->Seek(sector * sectorSize_))
             return false;
         const os::IoResult r =
             volume_->Read(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
         return r.ok && r.bytes == buffer.size();
     }
-    bool Write(std::uint64_t sector, const os::AlignedBuffer& buffer) {
+    bool Write(std::uint64_t sector, const AlignedBuffer& buffer) {
         if (!volume_->Seek(sector * sectorSize_))
             return false;
         const os::IoResult r =
@@ -54,8 +54,8 @@ std::string WriteTableUnit(os::IDriveSystem& drives, const std::string& drive,
     if (!io)
         return "the drive could not be opened to write its partition table";
     constexpr std::size_t kChunk = 1 << 20;
-    const os::AlignedBuffer zeros(kChunk);
-    os::AlignedBuffer table(plan.sectorSize);
+    const AlignedBuffer zeros(kChunk);
+    AlignedBuffer table(plan.sectorSize);
     if (!zeros || !table)
         return "no memory for a buffer of 1 MiB";
     // The table last, so that a drive left half-written holds none.
@@ -71,7 +71,7 @@ std::string WriteTableUnit(os::IDriveSystem& drives, const std::string& drive,
 
 // The partition as the drive's own first sector describes it must be the one planned.
 std::string CheckTable(SectorIo& io, const PartitionPlan& plan) {
-    os::AlignedBuffer first(plan.sectorSize);
+    AlignedBuffer first(plan.sectorSize);
     if (!first || !io.Read(0, first))
         return "the partition table could not be read back";
     const auto parts = ParseMbr({first.data(), first.size()});
@@ -89,7 +89,7 @@ std::string CheckTable(SectorIo& io, const PartitionPlan& plan) {
 // A block of this run at sector, read back as written; what it held before is put back.
 std::string CheckSector(SectorIo& io, std::uint64_t sector, std::uint32_t sectorSize,
                         std::mt19937_64& random) {
-    os::AlignedBuffer before(sectorSize), mark(sectorSize), back(sectorSize);
+    AlignedBuffer before(sectorSize), mark(sectorSize), back(sectorSize);
     if (!before || !mark || !back)
         return "no memory for a sector";
     if (!io.Read(sector, before))
