@@ -6,6 +6,7 @@
 #include "drives/panel_text.h"
 #include "drives/partition_plan.h"
 #include "drives/pinned_drives.h"
+#include "fake/size_text.h"
 #include "hosts/cli/cli_commands.h"
 #include "hosts/cli/cli_console.h"
 #include "hosts/cli/cli_drive_choice.h"
@@ -13,7 +14,6 @@
 #include "hosts/cli/cli_probe.h"
 #include "hosts/cli/cli_terminal.h"
 #include "hosts/drive_fix.h"
-#include "os/sim/sim_bay_text.h"
 #include "sizetest/size_test_texts.h"
 
 namespace corvane {
@@ -268,12 +268,13 @@ void AddFixCommand(CLI::App& cli, CliCommand& command) {
     fix->add_option_function<std::string>(
         "--size",
         [&command](const std::string& text) {
-            const std::optional<std::uint64_t> bytes = os::sim::ParseBaySize(text);
-            if (!bytes || *bytes == 0)
+            std::uint64_t bytes = 0;
+            std::string error;
+            if (!fake::ParseSize(text, bytes, error, fake::kWholeSize) || bytes == 0)
                 throw CLI::ValidationError("--size", "'" + text +
                                                          "' is not a size (bytes, or such as "
                                                          "3GiB or 8GB)");
-            command.verifiedBytes = *bytes;
+            command.verifiedBytes = bytes;
         },
         "the bytes from the start of the drive that hold their data, as a probe or deep test "
         "reported them; without it the probe finds them");
