@@ -65,6 +65,8 @@ phase "e2e refusals"
 bash tests/e2e/refusals.sh --build build/linux
 phase "e2e whole_device"
 bash tests/e2e/whole_device.sh --build build/linux
+phase "e2e fix"
+bash tests/e2e/fix.sh --build build/linux
 phase "e2e deep"
 bash tests/e2e/deep.sh --build build/linux
 phase "e2e gui"
