@@ -53,7 +53,7 @@ protected:
             std::fclose(out_);
     }
 
-    std::vector<DriveReport> Run(const std::vector<std::string>& names, int mode,
+    std::vector<DriveReport> Run(const std::vector<std::string>& names, TestMode mode,
                                  const std::atomic<bool>& interrupted) {
         cli::CliConsole console(out_, cli::StatusLine::Plain, true);
         std::vector<cli::DriveIdentity> drives;
@@ -74,7 +74,7 @@ protected:
 TEST_F(CliParallelTest, FiveDrivesInOneRunEachWorkerOnItsOwnDrive) {
     const std::atomic<bool> interrupted{false};
     const std::vector<std::string> names = {"E:", "F:", "G:", "H:", "I:"};
-    const std::vector<DriveReport> reports = Run(names, 0, interrupted);
+    const std::vector<DriveReport> reports = Run(names, TestMode::Quick, interrupted);
     ASSERT_EQ(reports.size(), 5u);
 
     struct Expected {
@@ -152,7 +152,7 @@ TEST_F(CliParallelTest, AnInterruptStopsEveryDriveAtItsNextBlock) {
     });
     // The Full Test takes thousands of blocks per drive: none ends by itself before the stop.
     const std::vector<DriveReport> reports =
-        Run({"E:", "F:", "G:", "H:"}, kFullTestMode, interrupted);
+        Run({"E:", "F:", "G:", "H:"}, TestMode::Full, interrupted);
     stopper.join();
     for (const DriveReport& r : reports) {
         SCOPED_TRACE(r.identity.name);

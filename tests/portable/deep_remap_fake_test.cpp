@@ -33,7 +33,7 @@ os::sim::SimDriveConfig RemappingFake() {
     return d;
 }
 
-cli::DriveReport RunMode(int mode) {
+cli::DriveReport RunMode(TestMode mode) {
     os::Platform platform;
     platform.system = std::make_unique<os::sim::SimSystem>();
     platform.drives = std::make_unique<os::sim::SimDriveBay>(
@@ -55,12 +55,12 @@ TEST(RemappingFake, PassesTheQuickAndFullTestsAndTheProbe) {
     if (testing::kThreadSanitizer)
         GTEST_SKIP() << "the Full Test of 2 TB moves 1.9 million blocks; run by the native and "
                         "AddressSanitizer builds";
-    for (const int mode : {0, kFullTestMode}) {
+    for (const TestMode mode : {TestMode::Quick, TestMode::Full}) {
         const cli::DriveReport r = RunMode(mode);
-        std::printf("  %s Test: %s, %llu blocks written\n", mode == 0 ? "Quick" : "Full",
-                    cli::VerdictName(r.verdict()),
+        std::printf("  %s Test: %s, %llu blocks written\n",
+                    mode == TestMode::Quick ? "Quick" : "Full", cli::VerdictName(r.verdict()),
                     static_cast<unsigned long long>(r.blocksWritten));
-        EXPECT_EQ(r.verdict(), cli::Verdict::Genuine) << cli::ModeName(mode);
+        EXPECT_EQ(r.verdict(), cli::Verdict::Genuine) << TestModeName(mode);
     }
     os::sim::SimDriveBay bay({RemappingFake()});
     auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);

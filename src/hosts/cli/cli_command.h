@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "probe/probe_engine.h"
+#include "sizetest/test_mode.h"
 
 namespace corvane {
 
@@ -16,9 +17,9 @@ struct CliCommand {
     std::string drive;
     // test: the drives to test, in the order given; each is tested by its own worker.
     std::vector<std::string> drives;
-    // test: the Full Test instead of the Quick Test; answers to the confirmation and the
-    // format offer; a drive the system does not call removable allowed.
-    bool full = false;
+    // test: the mode (--full, --probe or --deep; the Quick Test without them); answers to the
+    // confirmation and the format offer; a drive the system does not call removable allowed.
+    TestMode mode = TestMode::Quick;
     bool yes = false;
     bool format = false;
     bool allowFixed = false;
@@ -26,13 +27,9 @@ struct CliCommand {
     bool json = false;
     // No status lines, no closing lines and no summary: only the drives' messages and errors.
     bool quiet = false;
-    // test --probe: the probe instead of the Quick or Full Test, with the largest write cache
-    // its flushes empty.
-    bool probe = false;
+    // test --probe: the largest write cache the probe's flushes empty.
     std::uint64_t cacheLimitBytes = probe::kDefaultCacheLimitBytes;
-    // test --deep: every block written and read back; ended at the first loss, or going on
-    // with a stopped run of the same drive.
-    bool deep = false;
+    // test --deep: ended at the first loss, or going on with a stopped run of the same drive.
     bool stopAtFirst = false;
     bool resume = false;
     // fix: the verified area given instead of probing for it, and FAT32 in place of exFAT.

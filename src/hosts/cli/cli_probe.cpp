@@ -143,8 +143,8 @@ std::string ProbeLimitsText() {
            "exposes (corvane-cli test --deep).";
 }
 
-std::string SampleLimitsText(int mode, const std::string& drive) {
-    return std::string("What the ") + (mode == kFullTestMode ? "Full" : "Quick") +
+std::string SampleLimitsText(TestMode mode, const std::string& drive) {
+    return std::string("What the ") + (mode == TestMode::Full ? "Full" : "Quick") +
            " Test cannot see: a drive that wraps at a size that is not a multiple of its step "
            "between blocks, a write cache larger than what it writes before reading back, and "
            "losses past its last block. To find the real size of such a drive: corvane-cli "

@@ -34,6 +34,6 @@ std::string ProbeReportText(const std::string& drive, const probe::ProbeResult& 
 // What the probe cannot see.
 std::string ProbeLimitsText();
 // What a passing Quick or Full Test cannot see, and the mode that can.
-std::string SampleLimitsText(int mode, const std::string& drive);
+std::string SampleLimitsText(TestMode mode, const std::string& drive);
 
 } // namespace corvane::cli

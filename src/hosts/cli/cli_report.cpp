@@ -115,14 +115,10 @@ bool DriveReport::ran() const {
     return probe ? probe->verdict != probe::ProbeVerdict::Refused : outcome.has_value();
 }
 
-const char* ModeName(int mode) {
-    return mode == kFullTestMode ? "full" : "quick";
-}
-
 const char* ModeName(const DriveReport& report) {
     if (report.deep)
         return "deep";
-    return report.probe ? "probe" : ModeName(report.mode);
+    return report.probe ? "probe" : TestModeName(report.mode);
 }
 
 } // namespace corvane::cli

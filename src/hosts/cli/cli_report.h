@@ -11,6 +11,7 @@
 #include "probe/probe_result.h"
 #include "sizetest/run_words.h"
 #include "sizetest/size_test_engine.h"
+#include "sizetest/test_mode.h"
 
 namespace corvane::cli {
 
@@ -61,7 +62,7 @@ struct FailurePoint {
 // One drive's test: filled by its view while the worker runs, completed when it has ended.
 struct DriveReport {
     DriveIdentity identity;
-    int mode = 0; // 0 Quick Test, kFullTestMode
+    TestMode mode = TestMode::Quick; // Quick or Full; a probe or deep run has its own figures
     std::uint64_t blocksPerPass = 0;
     std::uint64_t stepSectors = 0;
     std::uint64_t blocksWritten = 0;
@@ -90,8 +91,6 @@ struct DriveReport {
     bool ran() const;
 };
 
-// "quick" or "full".
-const char* ModeName(int mode);
 // The mode of a report: "quick", "full", "probe" or "deep".
 const char* ModeName(const DriveReport& report);
 

@@ -147,14 +147,14 @@ public:
                                                                     : cli::StatusLine::Plain;
         cli::CliConsole console(out_, status, chosen.size() > 1);
         std::vector<cli::DriveReport> reports;
-        if (command_.deep) {
+        if (command_.mode == TestMode::Deep) {
             cli::DeepRunOptions options;
             options.stopAtFirst = command_.stopAtFirst;
             options.resume = command_.resume;
             options.closingLines = !command_.quiet;
             reports =
                 cli::RunDriveDeeps(app_.Platform(), console, identities, options, interrupted);
-        } else if (command_.probe) {
+        } else if (command_.mode == TestMode::Probe) {
             cli::ProbeRunOptions options;
             options.cacheLimitBytes = command_.cacheLimitBytes;
             options.closingLines = !command_.quiet;
@@ -162,7 +162,7 @@ public:
                 cli::RunDriveProbes(app_.Platform(), console, identities, options, interrupted);
         } else {
             cli::TestRunOptions options;
-            options.mode = command_.full ? kFullTestMode : 0;
+            options.mode = command_.mode;
             options.answers = cli::TestAnswers{true, command_.format, {}};
 #ifndef _WIN32
             // A real drive on Linux is formatted here, as the window does; a simulated one
@@ -238,9 +238,10 @@ void AddTestCommand(CLI::App& cli, CliCommand& command) {
     test->add_option("drives", command.drives,
                      "the drives, as list shows them (E:, sdb), device paths or image files")
         ->required();
-    test->add_flag("--full", command.full,
-                   "the Full Test (a block every 1 MiB) instead of "
-                   "the Quick Test");
+    test->add_flag_callback(
+        "--full", [&command] { command.mode = TestMode::Full; },
+        "the Full Test (a block every 1 MiB) instead of "
+        "the Quick Test");
     test->add_flag("--yes", command.yes, "answer Yes to the confirmation");
     test->add_flag("--format", command.format,
                    "answer Yes to the format offer (on Linux a tested drive then gets one "
@@ -251,8 +252,9 @@ void AddTestCommand(CLI::App& cli, CliCommand& command) {
                    "print one JSON report on stdout; messages and progress go to stderr");
     test->add_flag("--quiet,-q", command.quiet,
                    "no status lines, closing lines or summary: only the messages and errors");
-    test->add_flag("--probe", command.probe,
-                   "the probe: the exact real size of a fake from few blocks");
+    test->add_flag_callback(
+        "--probe", [&command] { command.mode = TestMode::Probe; },
+        "the probe: the exact real size of a fake from few blocks");
     test->add_option_function<std::string>(
             "--cache-limit",
             [&command](const std::string& text) {
@@ -268,9 +270,10 @@ void AddTestCommand(CLI::App& cli, CliCommand& command) {
             "with --probe: the largest write cache the probe empties (default 1GiB)")
         ->needs("--probe");
     test->get_option("--probe")->excludes("--full");
-    test->add_flag("--deep", command.deep,
-                   "the deep test: every block of the drive written at the device's speed and "
-                   "read back");
+    test->add_flag_callback(
+        "--deep", [&command] { command.mode = TestMode::Deep; },
+        "the deep test: every block of the drive written at the device's speed and "
+        "read back");
     test->add_flag("--stop-at-first", command.stopAtFirst,
                    "with --deep: end at the first block that does not read back as written")
         ->needs("--deep");

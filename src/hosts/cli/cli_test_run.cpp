@@ -69,7 +69,7 @@ std::vector<DriveReport> RunDriveTests(os::Platform& platform, CliConsole& conso
     for (const DriveIdentity& identity : drives)
         runs.push_back(std::make_unique<DriveRun>(platform, console, identity, options));
     for (auto& run : runs) {
-        run->control.OnTestMode(options.mode);
+        run->control.OnTestMode(RadioIndex(options.mode));
         run->started = std::chrono::steady_clock::now();
         run->control.OnStartTest(&run->device, run->sectorSize, false);
     }

@@ -10,7 +10,7 @@
 namespace corvane::cli {
 
 struct TestRunOptions {
-    int mode = 0; // 0 Quick Test, kFullTestMode
+    TestMode mode = TestMode::Quick; // Quick or Full
     // The confirmation already given for every drive, and the format offer's answer.
     TestAnswers answers;
     // Each drive's closing line when its run has ended.

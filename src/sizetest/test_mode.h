@@ -1,0 +1,30 @@
+#pragma once
+// The modes a drive is tested in: the main window's two, whose radio index is what the engine
+// reads, and the probe and the deep test of the terminal.
+#include "sizetest/size_test_engine.h"
+
+namespace corvane {
+
+enum class TestMode { Quick, Full, Probe, Deep };
+
+// The mode radio's index the engine reads: Full for the Full Test, Quick for every other mode.
+inline int RadioIndex(TestMode mode) {
+    return mode == TestMode::Full ? kFullTestMode : 0;
+}
+
+// The mode as reports name it: "quick", "full", "probe" or "deep".
+inline const char* TestModeName(TestMode mode) {
+    switch (mode) {
+    case TestMode::Quick:
+        return "quick";
+    case TestMode::Full:
+        return "full";
+    case TestMode::Probe:
+        return "probe";
+    case TestMode::Deep:
+        return "deep";
+    }
+    return "quick";
+}
+
+} // namespace corvane
