@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "hosts/cli/cli_deep.h"
+#include "hosts/cli/cli_drive.h"
 #include "hosts/cli/cli_format_hint.h"
 #include "hosts/cli/cli_texts.h"
 
@@ -93,6 +94,32 @@ TEST(CliTexts, FirstPartitionOfEveryDeviceName) {
     EXPECT_EQ(FirstPartitionPath("/dev/loop7"), "/dev/loop7p1");
     EXPECT_NE(FormatHintText("mmcblk0").find("sudo mkfs.exfat /dev/mmcblk0p1 "), std::string::npos);
     EXPECT_EQ(FormatHintText("E:"), "To format the drive again: format E: /FS:exFAT /Q");
+}
+
+// A drive's name as the list keeps it, and every listed name its own listed name: a name read
+// twice never turns into another drive.
+TEST(ListedName, NamesDriveLettersAndDevicesOnceAndLeavesOtherPathsAlone) {
+    const struct {
+        const char* given;
+        const char* listed;
+    } cases[] = {
+        {"e", "E:"},
+        {"e:", "E:"},
+        {"E:\\", "E:"},
+        {"/dev/sdb", "sdb"},
+        {"sdb", "sdb"},
+        {"/dev/b", "/dev/b"},
+        {"/dev/e:", "/dev/e:"},
+        {"/dev//dev/sdb", "/dev//dev/sdb"},
+        {"/dev/disk/by-id/usb-x", "/dev/disk/by-id/usb-x"},
+        {"/dev/", "/dev/"},
+        {"/tmp/stick.img", "/tmp/stick.img"},
+    };
+    for (const auto& c : cases) {
+        const std::string listed = ListedName(c.given);
+        EXPECT_EQ(listed, c.listed) << c.given;
+        EXPECT_EQ(ListedName(listed), listed) << c.given;
+    }
 }
 
 } // namespace

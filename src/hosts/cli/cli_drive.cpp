@@ -14,15 +14,26 @@ bool IsAsciiLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// "e", "e:" and "E:\" name the drive letter E.
+bool IsDriveLetterText(const std::string& text) {
+    return text.size() >= 1 && IsAsciiLetter(text[0]) &&
+           (text.size() == 1 || (text[1] == ':' && (text.size() == 2 || text.substr(2) == "\\")));
+}
+
 } // namespace
 
 std::string ListedName(std::string text) {
-    if (text.size() >= 1 && IsAsciiLetter(text[0]) &&
-        (text.size() == 1 || (text[1] == ':' && (text.size() == 2 || text.substr(2) == "\\"))))
+    if (IsDriveLetterText(text))
         return std::string{static_cast<char>(text[0] & ~0x20), ':'};
+    // "/dev/sdb" is sdb. A path that goes on below /dev ("/dev/disk/by-id/...", "/dev//dev/sdb")
+    // or whose rest would read as a drive letter ("/dev/b") names no listed drive and stays the
+    // path it is, so that a listed name is its own listed name.
     constexpr std::string_view kDevFolder = "/dev/";
-    if (text.rfind(kDevFolder, 0) == 0)
-        text.erase(0, kDevFolder.size());
+    if (text.rfind(kDevFolder, 0) == 0) {
+        const std::string rest = text.substr(kDevFolder.size());
+        if (!rest.empty() && rest.find('/') == std::string::npos && !IsDriveLetterText(rest))
+            return rest;
+    }
     return text;
 }
 
