@@ -6,6 +6,7 @@
 #   scripts/fuzz.sh [--seconds N] [--no-build] [TARGET...]
 # A finding is saved as build/fuzz/findings/<target>/crash-... (or timeout-, leak-, oom-);
 # replay it with build/fuzz/fuzz/fuzz_<target> <file>.
+# The targets run side by side, as many at a time as CORVANE_JOBS (default: the cores).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,16 +35,16 @@ fi
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-failures=0
-for t in "${targets[@]}"; do
-    bin=build/fuzz/fuzz/fuzz_$t
+# One target's run; its lines go to stdout when it ends, so targets run side by side (one a
+# core) print whole. Exit status: the target's.
+run_target() {
+    local t=$1 bin=build/fuzz/fuzz/fuzz_$1
     if [ ! -x "$bin" ]; then
         echo "fuzz: $t: no target $bin"
-        failures=$((failures + 1))
-        continue
+        return 1
     fi
+    local work findings=build/fuzz/findings/$t log rc runs
     work=$(mktemp -d)
-    findings=build/fuzz/findings/$t
     mkdir -p "$findings"
     # The seeds are copied: what the run adds stays out of the checked-in corpus.
     cp -r "fuzz/$t/corpus/." "$work/"
@@ -55,10 +56,26 @@ for t in "${targets[@]}"; do
     if [ "$rc" = 0 ]; then
         echo "fuzz: PASS $t: ${runs:-?} executions in ${seconds} s"
     else
-        failures=$((failures + 1))
         echo "fuzz: FAIL $t (exit $rc) after ${runs:-?} executions; the run ends:"
         tail -n 40 "$log" | sed 's/^/fuzz:   | /'
     fi
     rm -rf "$work" "$log"
+    return "$rc"
+}
+
+failures=0
+running=0
+parallel=${CORVANE_JOBS:-$(nproc)}
+for t in "${targets[@]}"; do
+    if [ "$running" -ge "$parallel" ]; then
+        wait -n || failures=$((failures + 1))
+        running=$((running - 1))
+    fi
+    run_target "$t" &
+    running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do
+    wait -n || failures=$((failures + 1))
+    running=$((running - 1))
 done
 [ "$failures" = 0 ] || { echo "fuzz: $failures target(s) failed"; exit 1; }
