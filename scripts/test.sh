@@ -73,4 +73,4 @@ phase "e2e gui"
 bash tests/e2e/gui.sh --build build/linux
 
 phase "package"
-bash tests/package/deb_install.sh
+bash tests/package/deb_install.sh --build build/linux

@@ -5,14 +5,29 @@
 # files and runs corvane-cli version and corvane-gui --help from their installed paths, then
 # removes the package again and puts the tree back.
 #
-#   tests/package/deb_install.sh [--keep]     (--keep leaves the package installed)
+#   tests/package/deb_install.sh [--keep] [--build DIR]
+#
+# --keep leaves the package installed. --build packs the programs of an existing build tree
+# (the Linux preset's, which the test command has built already) instead of configuring one
+# for the package: the tree is configured for /usr for the packing (only the polkit policy,
+# which names the installed program, depends on it; nothing is compiled again) and set back to
+# its own prefix afterwards.
 #
 # Needs root and apt; skips (exit 0) without them.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 keep=0
-[ "${1:-}" = --keep ] && keep=1
+tree="$root/build/package"
+own_tree=1
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --keep) keep=1 ;;
+    --build) tree=$(cd "${2:?--build needs a build tree}" && pwd); own_tree=0; shift ;;
+    *) echo "package: unknown argument $1" >&2; exit 2 ;;
+    esac
+    shift
+done
 if [ "$(id -u)" != 0 ] || ! command -v apt-get >/dev/null; then
     echo "package: skipped (needs root and apt)"
     exit 0
@@ -22,13 +37,20 @@ if dpkg-query -W -f='${Status}' corvane 2>/dev/null | grep -q "install ok instal
     exit 1
 fi
 
-tree="$root/build/package"
-aside="$root/build/package.aside"
+aside="$tree.aside"
+prefix=""
+if [ "$own_tree" = 0 ]; then
+    prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$tree/CMakeCache.txt")
+    [ -n "$prefix" ] || { echo "package: $tree is not a configured build tree" >&2; exit 1; }
+fi
 work=$(mktemp -d /tmp/corvane-package.XXXXXX)
 failures=0
 fail() { echo "package: FAIL $*" >&2; failures=$((failures + 1)); }
 cleanup() {
     [ -d "$aside" ] && mv "$aside" "$tree"
+    if [ -n "$prefix" ]; then
+        cmake -S "$root" -B "$tree" -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
+    fi
     if [ "$keep" = 0 ] && dpkg-query -W corvane >/dev/null 2>&1; then
         DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq corvane >/dev/null
     fi
@@ -37,11 +59,15 @@ cleanup() {
 trap cleanup EXIT
 
 set -e
-cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_INSTALL_PREFIX=/usr -DCORVANE_TESTS=OFF >/dev/null
+if [ "$own_tree" = 1 ]; then
+    cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_INSTALL_PREFIX=/usr -DCORVANE_TESTS=OFF >/dev/null
+else
+    cmake -S "$root" -B "$tree" -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+fi
 cmake --build "$tree" --target corvane-cli corvane-gui corvane-cli-man -j "${CORVANE_JOBS:-2}"
-(cd "$tree" && cpack -G DEB >/dev/null)
-deb=$(ls "$tree"/corvane_*.deb)
+(cd "$work" && cpack -G DEB --config "$tree/CPackConfig.cmake" -B "$work/pack" >/dev/null)
+deb=$(ls "$work"/pack/corvane_*.deb)
 cp "$deb" "$work/"
 deb="$work/$(basename "$deb")"
 set +e
