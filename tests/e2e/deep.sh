@@ -4,25 +4,28 @@
 # of a fresh device of the same kind, and on the genuine ones beside a bare dd oflag=direct
 # bs=4M over the whole device.
 #
-#   tests/e2e/deep.sh [--build DIR] [--case NAME]... [--no-f3] [--list]
+#   tests/e2e/deep.sh [--build DIR] [--case NAME]... [--no-f3] [--no-dd] [--list]
 #
 # Checks the deep test's verdicts and its ranges where a case gives them, that a run stopped by
 # Ctrl-C and resumed ends as one that ran through, and prints a Markdown table of both tools:
-# verdict, time, bytes written, and the write rate against dd's. Needs root, /dev/loop-control
-# and /dev/fuse; skips (exit 0) without them.
+# verdict, time, bytes written, and the write rate against dd's. --no-f3 and --no-dd leave the
+# peer tools out: the verdicts alone, as the test command checks them. Needs root,
+# /dev/loop-control and /dev/fuse; skips (exit 0) without them.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build="$root/build/linux"
 f3=1
+with_dd=1
 list=0
 only=()
-usage() { sed -n '6,11p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '6,12p' "$0" | sed 's/^# \{0,1\}//'; }
 while [ $# -gt 0 ]; do
     case "$1" in
     --build) build=$(cd "${2:?--build needs a folder}" && pwd) || exit 2; shift ;;
     --case) only+=("${2:?--case needs a name}"); shift ;;
     --no-f3) f3=0 ;;
+    --no-dd) with_dd=0 ;;
     --list) list=1 ;;
     -h | --help) usage; exit 0 ;;
     *) echo "e2e: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
@@ -216,6 +219,7 @@ selected() {
 ran=()
 for c in "${cases[@]}"; do
     IFS='|' read -r name args want line dd resume <<<"$c"
+    [ "$with_dd" = 1 ] || dd=""
     selected "$name" || continue
     ran+=("$name")
     [ "$dd" = dd ] && run_dd "$name" "$args"
