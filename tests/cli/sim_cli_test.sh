@@ -121,8 +121,11 @@ elif ! grep -qxF "F: Verify Failure at 0.00 B The firstsector has been overwritt
 else
     echo "ok   five drives --json: valid, verdicts $verdicts"
 fi
-# Probes of three drives as a JSON report: valid, with the probe's own verdicts and sizes.
-CORVANE_SIM=$bay5 "$cli" test E: F: G: --probe --yes --json </dev/null >"$TMPDIR/probe.json" 2>/dev/null
+# Probes of three drives as a JSON report: valid, with the probe's own verdicts and sizes. The
+# drives answer at once: a probe moves thousands of transfers, which the 2 ms that keep a run
+# long enough to stop would make a minute.
+sed 's/^delay_us = .*/delay_us = 0/' "$bay5" >"$TMPDIR/bay5-unpaced.ini"
+CORVANE_SIM=$TMPDIR/bay5-unpaced.ini "$cli" test E: F: G: --probe --yes --json </dev/null >"$TMPDIR/probe.json" 2>/dev/null
 got=$?
 if ! check=$("$python" "$here/validate_report.py" "$schema" "$TMPDIR/probe.json" "$got" 2>&1); then
     fail "three probes --json: the report is not valid ($got)" "$check"

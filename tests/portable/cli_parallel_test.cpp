@@ -13,6 +13,7 @@
 #include "hosts/cli/cli_summary.h"
 #include "hosts/cli/cli_test_run.h"
 #include "hosts/cli/cli_texts.h"
+#include "os/ini.h"
 #include "os/sim/sim_bay_file.h"
 #include "os/sim/sim_system.h"
 #include "support/recording_drive_system.h"
@@ -38,15 +39,25 @@ std::string ReadAll(std::FILE* f) {
 class CliParallelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        os::sim::BayLoad load = os::sim::LoadBayFile(CORVANE_SOURCE_DIR "/tests/cli/bay5.ini");
-        ASSERT_TRUE(load.bay) << load.error;
-        bay_ = std::move(load.bay);
-        auto recording = std::make_unique<os::sim::RecordingDriveSystem>(*bay_);
-        recording_ = recording.get();
+        UseBay(true);
         platform_.system = std::make_unique<os::sim::SimSystem>();
-        platform_.drives = std::move(recording);
         out_ = std::tmpfile();
         ASSERT_NE(out_, nullptr);
+    }
+    // The drives of bay5.ini, each transfer taking its 2 ms (so a run lasts long enough to be
+    // stopped) or none (where only the answers count).
+    void UseBay(bool paced) {
+        const std::string path = CORVANE_SOURCE_DIR "/tests/cli/bay5.ini";
+        os::sim::BayDrives parsed = os::sim::ParseBayDrives(path, os::ReadIniFile(path));
+        ASSERT_TRUE(parsed.drives) << parsed.error;
+        if (!paced)
+            for (os::sim::SimDriveConfig& d : *parsed.drives)
+                d.delayMicroseconds = 0;
+        platform_.drives.reset();
+        bay_ = std::make_unique<os::sim::SimDriveBay>(std::move(*parsed.drives));
+        auto recording = std::make_unique<os::sim::RecordingDriveSystem>(*bay_);
+        recording_ = recording.get();
+        platform_.drives = std::move(recording);
     }
     void TearDown() override {
         if (out_ != nullptr)
@@ -171,6 +182,7 @@ TEST_F(CliParallelTest, AnInterruptStopsEveryDriveAtItsNextBlock) {
 // Probes of several drives in one run, each on a thread of its own: the same workers as the
 // terminal's `test E: F: G: --probe`, with a small cache limit so that a sanitizer run stays short.
 TEST_F(CliParallelTest, ProbesOfThreeDrivesEachOnItsOwnThread) {
+    UseBay(false); // a probe moves thousands of transfers: 2 ms each would be a minute
     const std::atomic<bool> interrupted{false};
     const std::vector<std::string> names = {"E:", "F:", "G:"};
     cli::CliConsole console(out_, cli::StatusLine::Plain, true);

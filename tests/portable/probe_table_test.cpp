@@ -420,8 +420,16 @@ TEST(ProbeRun, ChainsLosingLessPerPeriodThanTheirCacheOfLostWritesAreNeverMisrea
                      6 * MiB, 8 * MiB),
                3 * MiB, CachePolicy::Lru, CacheScope::Lost),
     };
+    if (testing::kThreadSanitizer)
+        GTEST_SKIP() << "the probe runs on its caller's thread alone: nothing here for "
+                        "ThreadSanitizer to check; the native and AddressSanitizer builds run it";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!testing::RunWholeSuites() && LimitFor(c) > kSampledFlushLimit) {
+            std::printf("  %-62s flushes %llu MiB: run by the native build\n", c.name,
+                        static_cast<unsigned long long>(LimitFor(c) / MiB));
+            continue;
+        }
         SimDriveBay bay({Drive(c)});
         auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
         ASSERT_TRUE(volume);

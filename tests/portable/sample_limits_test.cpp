@@ -12,6 +12,7 @@
 #include "sizetest/size_test_engine.h"
 #include "sizetest/size_test_texts.h"
 #include "support/sanitizers.h"
+#include "support/test_depth.h"
 #include "support/test_run_fixture.h"
 
 namespace corvane {
@@ -71,8 +72,9 @@ TEST(SampleLimits, FakesThatPassASamplingModeAndThatTheProbeFinds) {
             EXPECT_EQ(run.BoxTexts().back(), kGenuineVerdict);
         }
         // The probe runs on this thread alone: ThreadSanitizer has nothing to check in it, and
-        // its flushes of a gigabyte take minutes there. The other builds run it.
-        if (testing::kThreadSanitizer)
+        // its flushes of a gigabyte take minutes there and in the other sampled builds, which
+        // check the probe on the small cases of its table. The native build runs it.
+        if (testing::kThreadSanitizer || !testing::RunWholeSuites())
             continue;
         os::sim::SimDriveBay bay({l.drive});
         auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
