@@ -117,8 +117,14 @@ public:
                 std::optional<PartitionPlan> plan =
                     PlanPartition(*command_.verifiedBytes, drive_.reportedSize, sector, why);
                 if (plan)
+#ifdef _WIN32
+                    std::printf(
+                        "%s\n",
+                        cli::FixStepsTextWindows(drive_.name, *plan, command_.fat32).c_str());
+#else
                     std::printf("%s\n",
                                 cli::FixCommandsText(drive_.name, *plan, command_.fat32).c_str());
+#endif
             }
             return Refuse(drive_.name + " is a simulated drive: nothing was written" +
                           (command_.verifiedBytes ? "" : " (give its real size with --size)"));

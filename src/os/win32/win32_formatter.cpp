@@ -30,6 +30,10 @@ bool IsLetterName(const std::string& drive) {
 // The disk under a letter: the one disk its volume lies on.
 std::optional<DWORD> DiskOfLetter(const std::string& drive, std::string& why) {
     const std::optional<std::vector<VolumeExtent>> disks = ExtentsOfVolume("\\\\.\\" + drive);
+    if (disks && disks->empty()) {
+        why = "lies on no disk the system names, so it has no table to write";
+        return std::nullopt;
+    }
     if (!disks) {
         why = "does not say which disk holds it (" + SystemErrorText(::GetLastError()) +
               "), so its table cannot be found";
