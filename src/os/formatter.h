@@ -30,7 +30,7 @@ struct PartitionLayout {
     std::uint32_t diskId = 0;
     // What the whole device must still be when it is opened (IRawVolume::Identity of the
     // confirmed device); empty when nothing was pinned to compare.
-    std::string identity;
+    std::string identity = {};
 };
 
 // The system's way of making a drive usable again, where it has one to run itself (on Windows
