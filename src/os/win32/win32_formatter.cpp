@@ -145,6 +145,12 @@ public:
     std::optional<std::string> CannotPartition(const std::string& drive) override {
         if (!IsLetterName(drive))
             return "is not a drive letter: only the disk under a letter can be given a new table";
+        char windows[MAX_PATH] = {};
+        if (const UINT length = ::GetWindowsDirectoryA(windows, MAX_PATH);
+            length >= 2 && length < MAX_PATH &&
+            std::toupper(static_cast<unsigned char>(windows[0])) ==
+                std::toupper(static_cast<unsigned char>(drive[0])))
+            return "holds the running system (" + std::string(windows, length) + ")";
         std::string why;
         const std::optional<DWORD> disk = DiskOfLetter(drive, why);
         if (!disk)

@@ -78,14 +78,16 @@ std::unique_ptr<IRawVolume> OpenRawVolume(const std::string& path, VolumeAccess 
                                           VolumeShare share) {
     const DWORD desired =
         access == VolumeAccess::ReadWrite ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ;
-    const DWORD shareMode =
-        share == VolumeShare::ReadWrite ? (FILE_SHARE_READ | FILE_SHARE_WRITE) : 0;
     // A whole disk opened for writing reaches the sectors of its volumes only while they are
     // locked and dismounted; one the system will not let go of fails the open.
+    // Their locks are what keeps others off the disk then: the disk itself stays shared, since
+    // the system's own services hold it open and an exclusive open would fail on them.
     DiskVolumeLocks locks;
-    if (const std::optional<DWORD> disk = PhysicalDriveNumber(path);
-        disk && access == VolumeAccess::ReadWrite && !locks.Take(*disk))
+    const std::optional<DWORD> disk = PhysicalDriveNumber(path);
+    if (disk && access == VolumeAccess::ReadWrite && !locks.Take(*disk))
         return nullptr;
+    const DWORD shareMode =
+        share == VolumeShare::ReadWrite || disk ? (FILE_SHARE_READ | FILE_SHARE_WRITE) : 0;
     UniqueHandle handle(
         ::CreateFileA(path.c_str(), desired, shareMode, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!handle) {
