@@ -159,9 +159,9 @@ FixReport FixDrive(os::Platform& platform, const std::string& drive,
                                     "written");
     }
     say("Writing the partition table");
-    if (const std::string why =
-            WriteTableUnit(*platform.drives, drive, plan, fat32 ? kMbrTypeFat32 : kMbrTypeExfat,
-                           static_cast<std::uint32_t>(random()));
+    const auto diskId = static_cast<std::uint32_t>(random());
+    if (const std::string why = WriteTableUnit(*platform.drives, drive, plan,
+                                               fat32 ? kMbrTypeFat32 : kMbrTypeExfat, diskId);
         !why.empty())
         return fail(why);
     // The tools open the drive by its name: it must still be the device confirmed.
@@ -169,7 +169,9 @@ FixReport FixDrive(os::Platform& platform, const std::string& drive,
         return fail(*why);
     say(std::string("Making the ") + fsName + " file system");
     const os::FormatOutcome made = platform.formatter->FormatNewPartition(
-        drive, os::PartitionLayout{plan.firstSector, plan.sectors, fileSystem},
+        drive,
+        os::PartitionLayout{plan.firstSector, plan.sectors, fileSystem, diskId,
+                            pin ? pin->identity : std::string()},
         [](const std::string& line) { LogMessage(line); });
     report.partition = made.partition;
     if (!made.done)

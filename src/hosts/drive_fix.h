@@ -26,7 +26,9 @@ struct FixReport {
 // erase unit (zeros, then the MBR), has the formatter make the file system, then checks where the
 // system placed the partition, reads the table back from the drive, and writes and reads back
 // a block at the partition's last sector and one just past it (restoring both), with the table
-// read again after them. say gets each step as it starts.
+// read again after them. drive is the whole device that takes the table
+// (IFormatter::WholeDevice); the formatter is told pin's identity to compare. say gets each
+// step as it starts.
 FixReport FixDrive(os::Platform& platform, const std::string& drive,
                    const std::optional<os::TargetPin>& pin, const PartitionPlan& plan,
                    os::FileSystemKind fileSystem,

@@ -25,10 +25,16 @@ struct PartitionLayout {
     std::uint64_t firstSector = 0;
     std::uint64_t sectors = 0;
     FileSystemKind fileSystem = FileSystemKind::Exfat;
+    // The signature the table gives the disk (a formatter that writes the table again through
+    // the system keeps it, so that the table read back is the one written).
+    std::uint32_t diskId = 0;
+    // What the whole device must still be when it is opened (IRawVolume::Identity of the
+    // confirmed device); empty when nothing was pinned to compare.
+    std::string identity = {};
 };
 
-// The system's way of making a tested drive usable again, where it has one to run itself (on
-// Windows the dialog offers the system's own format instead).
+// The system's way of making a drive usable again, where it has one to run itself (on Windows
+// the window offers the system's own format dialog after a test instead; the fix runs it here).
 class IFormatter {
 public:
     virtual ~IFormatter() = default;
@@ -40,6 +46,11 @@ public:
     // Why drive cannot be given a partition table (it is not a whole drive: a partition, an
     // image file), in words that follow its name; nullopt when it can. Nothing is written.
     virtual std::optional<std::string> CannotPartition(const std::string& drive) = 0;
+    // The name under which the drive system opens the whole device that holds drive's table:
+    // drive itself where it names one (Linux), the disk under a drive letter on Windows
+    // ("\\.\PhysicalDrive2"), whose letter opens one volume only. Asked only of a drive that
+    // CannotPartition accepted; nothing is written.
+    virtual std::string WholeDevice(const std::string& drive) { return drive; }
     // The drive's first sector has just been given a table with layout's one partition: the
     // system reads the table again and the partition gets its file system. Nothing is written
     // outside the partition, and nothing past it is read (a fake may fail such reads). Refused

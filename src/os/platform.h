@@ -20,8 +20,9 @@ struct Platform {
     // The checks before a drive is destroyed; null where the system offers none (Windows, whose
     // raw volume path is the lock and dismount of the drive itself), when nothing is refused.
     std::unique_ptr<ITargetSafety> targets;
-    // The formatter a host runs after a test on a real drive; null where the system offers its
-    // own (Windows) or none.
+    // The formatter a host runs after a test on a real drive, and the fix's; null where the
+    // system offers none (on Windows the window offers the system's format dialog after a
+    // test, and the formatter serves the fix alone).
     std::unique_ptr<IFormatter> formatter;
     // Opens a watch of the system's device events; empty where the window system brings its
     // own (Windows).

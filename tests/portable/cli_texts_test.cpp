@@ -96,6 +96,24 @@ TEST(CliTexts, FirstPartitionOfEveryDeviceName) {
     EXPECT_EQ(FormatHintText("E:"), "To format the drive again: format E: /FS:exFAT /Q");
 }
 
+// What a simulated drive shows in place of the fix: the plan's own bytes, not a copy's.
+TEST(CliTexts, TheWindowsFixStepsNameThePlannedBytes) {
+    std::string why;
+    const std::optional<PartitionPlan> plan =
+        PlanPartition(8000000000ull, 64000000000ull, 512, why);
+    ASSERT_TRUE(plan) << why;
+    const std::string exfat = FixStepsTextWindows("F:", *plan, false);
+    EXPECT_NE(exfat.find("holds F: "), std::string::npos) << exfat;
+    EXPECT_NE(exfat.find("first 4 MiB zeroed"), std::string::npos) << exfat;
+    EXPECT_NE(exfat.find("bytes 4194304 to " + std::to_string(plan->EndBytes()) + " (type 07)"),
+              std::string::npos)
+        << exfat;
+    EXPECT_NE(exfat.find("format X: /FS:exFAT /Q"), std::string::npos) << exfat;
+    const std::string fat32 = FixStepsTextWindows("F:", *plan, true);
+    EXPECT_NE(fat32.find("(type 0C)"), std::string::npos) << fat32;
+    EXPECT_NE(fat32.find("/FS:FAT32"), std::string::npos) << fat32;
+}
+
 // A drive's name as the list keeps it, and every listed name its own listed name: a name read
 // twice never turns into another drive.
 TEST(ListedName, NamesDriveLettersAndDevicesOnceAndLeavesOtherPathsAlone) {

@@ -9,12 +9,15 @@
 #include <cstddef>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "base/last_error.h"
 #include "drives/inquiry.h"
 #include "drives/scsi_command.h"
 #include "os/native.h"
+#include "os/win32/win32_disk_layout.h"
+#include "os/win32/win32_handle.h"
 #include "sizetest/raw_sector_access.h"
 
 namespace corvane {
@@ -94,6 +97,47 @@ TEST(WineDrive, TheTestVolumeMovesEachBlockToItsOffset) {
     std::printf("wine drive: SCSI pass-through INQUIRY %s\n",
                 sent == 0 ? "answered"
                           : ("not answered, error " + std::to_string(LastOsError())).c_str());
+}
+
+// The fix's Windows steps on the same letter. Wine gives a letter backed by a file no disk
+// extents and no disk layout requests: the fix refuses the letter before anything is written,
+// and the table step, tried on the letter's own device, names the request the system refused
+// instead of claiming a table. The script's comparison of the image afterwards shows that
+// nothing was written.
+TEST(WineDrive, TheFixSaysWhatWineDoesNotDo) {
+    const char* letter = std::getenv("CORVANE_WINE_DRIVE");
+    if (letter == nullptr)
+        GTEST_SKIP() << "run by tests/win32/wine_drive.sh, which makes the drive";
+    const std::string drive = letter;
+    std::unique_ptr<os::Platform> platform = os::MakeNativePlatform();
+    ASSERT_NE(platform->formatter, nullptr);
+
+    const std::optional<std::string> refusal = platform->formatter->CannotPartition(drive);
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("does not say which disk holds it"), std::string::npos) << *refusal;
+    EXPECT_EQ(platform->formatter->WholeDevice(drive), drive) << "no disk was found for it";
+    std::printf("wine drive: fix %s %s\n", drive.c_str(), refusal->c_str());
+
+    const std::string path = "\\\\.\\" + drive;
+    os::win32_os::UniqueHandle device(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                    OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(device) << "error " << ::GetLastError();
+    os::PartitionLayout layout;
+    layout.firstSector = 8192;
+    layout.sectors = 4096;
+    layout.diskId = 0x1234ABCDu;
+    std::string error;
+    std::vector<std::string> said;
+    const std::optional<os::win32_os::PlacedPartition> placed =
+        os::win32_os::GiveMbrLayout(device.Get(), path, layout, kSector, error,
+                                    [&said](const std::string& line) { said.push_back(line); });
+    EXPECT_FALSE(placed) << "Wine took the disk layout requests: the fix can go further here";
+    EXPECT_EQ(error.rfind("IOCTL_DISK_CREATE_DISK on " + path + " failed (error ", 0), 0u) << error;
+    EXPECT_NE(error.find("the system was not given the partition table"), std::string::npos);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), error);
+    std::printf("wine drive: %s\n", error.c_str());
 }
 
 } // namespace

@@ -95,7 +95,21 @@ public:
             if (const std::optional<std::string> notWhole =
                     platform.formatter->CannotPartition(drive_.name))
                 return Refuse(drive_.name + " " + *notWhole + "; nothing was written");
+            device_ = platform.formatter->WholeDevice(drive_.name);
+            if (device_ != drive_.name) {
+                // A letter names one volume of the disk: the table, the plan and the boundary
+                // are the whole disk's.
+                const std::optional<std::uint64_t> bytes = platform.drives->ByteLength(device_);
+                if (!bytes || *bytes == 0)
+                    return Refuse(drive_.name + " was not partitioned: the length of " + device_ +
+                                  ", the disk that holds it, cannot be read; nothing was written");
+                deviceBytes_ = *bytes;
+            }
         }
+        if (device_.empty())
+            device_ = drive_.name;
+        if (deviceBytes_ == 0)
+            deviceBytes_ = drive_.reportedSize;
 
         // A simulated drive's name may be a real drive's: the commands are shown instead.
         if (frontEnd_.Simulated()) {
@@ -103,16 +117,38 @@ public:
                 std::optional<PartitionPlan> plan =
                     PlanPartition(*command_.verifiedBytes, drive_.reportedSize, sector, why);
                 if (plan)
+#ifdef _WIN32
+                    std::printf(
+                        "%s\n",
+                        cli::FixStepsTextWindows(drive_.name, *plan, command_.fat32).c_str());
+#else
                     std::printf("%s\n",
                                 cli::FixCommandsText(drive_.name, *plan, command_.fat32).c_str());
+#endif
             }
             return Refuse(drive_.name + " is a simulated drive: nothing was written" +
                           (command_.verifiedBytes ? "" : " (give its real size with --size)"));
         }
 
+        // Where the system has no target checks (Windows), the devices are pinned here: what a
+        // handle on each reaches now is what every later open for writing must reach.
+        std::vector<os::TargetPin> ownPins;
+        if (!platform.targets) {
+            for (const std::string& opened : {drive_.name, device_}) {
+                if (!ownPins.empty() && ownPins.front().drive == opened)
+                    continue;
+                std::optional<os::TargetPin> pin = PinNow(platform, opened);
+                if (!pin)
+                    return Refuse(drive_.name + " was not partitioned: " + opened +
+                                  " does not say what device it is, so it could not be told "
+                                  "from another that takes its name; nothing was written");
+                ownPins.push_back(*pin);
+            }
+        }
+
         std::optional<PartitionPlan> plan;
         if (command_.verifiedBytes) {
-            plan = PlanPartition(*command_.verifiedBytes, drive_.reportedSize, sector, why);
+            plan = PlanPartition(*command_.verifiedBytes, deviceBytes_, sector, why);
             if (!plan)
                 return Refuse(drive_.name + " was not partitioned: " + why);
         }
@@ -136,12 +172,14 @@ public:
         if (platform.targets) {
             if (const std::optional<std::string> refusal = platform.targets->Recheck(check.pin))
                 return Refuse(*refusal);
-            platform.drives = std::make_unique<PinnedDriveSystem>(
-                std::move(platform.drives), std::vector<os::TargetPin>{check.pin},
-                [](const std::string& line) {
-                    std::fprintf(stderr, "corvane-cli: %s\n", line.c_str());
-                });
+            ownPins = {check.pin};
+        } else if (const std::optional<std::string> moved = Repin(platform, ownPins)) {
+            return Refuse(*moved);
         }
+        platform.drives = std::make_unique<PinnedDriveSystem>(
+            std::move(platform.drives), ownPins, [](const std::string& line) {
+                std::fprintf(stderr, "corvane-cli: %s\n", line.c_str());
+            });
 
         if (!plan) {
             cli::CliConsole console(stdout,
@@ -162,12 +200,18 @@ public:
                 std::fprintf(stderr, "corvane-cli: %s\n", none->c_str());
                 return report.probe->verdict == ProbeVerdict::Stopped ? kExitStopped : kExitNoTest;
             }
-            plan = PlanPartition(report.probe->realBytes, drive_.reportedSize, sector, why);
+            // The probe counts from the start of what the name opens: on Windows the letter's
+            // volume, which starts a little into its disk. Taken from the disk's start, the
+            // area is that little smaller than what was verified, never larger.
+            plan = PlanPartition(report.probe->realBytes, deviceBytes_, sector, why);
             if (!plan)
                 return Refuse(drive_.name + " was not partitioned: " + why);
             // What it holds now, and that it is still the device confirmed.
             std::string now;
-            if (platform.targets) {
+            if (!platform.targets) {
+                if (const std::optional<std::string> moved = Repin(platform, ownPins))
+                    return Refuse(*moved);
+            } else {
                 const os::TargetCheck again = platform.targets->Check(drive_.name);
                 if (again.refusal)
                     return Refuse(*again.refusal);
@@ -183,8 +227,12 @@ public:
         if (interrupted.load())
             return Refuse("stopped; no partition was written");
 
+        std::optional<os::TargetPin> devicePin;
+        for (const os::TargetPin& pin : ownPins)
+            if (pin.drive == device_)
+                devicePin = pin;
         const FixReport fixed =
-            FixDrive(platform, drive_.name, check.pin, *plan,
+            FixDrive(platform, device_, devicePin, *plan,
                      command_.fat32 ? os::FileSystemKind::Fat32 : os::FileSystemKind::Exfat,
                      [](const std::string& step) { std::printf("%s...\n", step.c_str()); });
         if (fixed.refused)
@@ -198,6 +246,27 @@ public:
     }
 
 private:
+    // The device name opens now, as a later open for writing must find it again; nullopt when
+    // the system says nothing of what it is.
+    static std::optional<os::TargetPin> PinNow(os::Platform& platform, const std::string& name) {
+        const std::unique_ptr<os::IRawVolume> volume =
+            platform.drives->OpenVolume(name, os::VolumeAccess::Read, os::VolumeShare::ReadWrite);
+        if (!volume || volume->Identity().empty())
+            return std::nullopt;
+        return os::TargetPin{name, volume->Identity()};
+    }
+
+    // The refusal when a pinned name no longer opens the device it opened when pinned.
+    static std::optional<std::string> Repin(os::Platform& platform,
+                                            const std::vector<os::TargetPin>& pins) {
+        for (const os::TargetPin& pin : pins) {
+            const std::optional<os::TargetPin> now = PinNow(platform, pin.drive);
+            if (!now || now->identity != pin.identity)
+                return os::NotConfirmedText(pin.drive);
+        }
+        return std::nullopt;
+    }
+
     int Refuse(const std::string& why) {
         if (!why.empty())
             std::fprintf(stderr, "corvane-cli: %s\n", why.c_str());
@@ -205,14 +274,19 @@ private:
     }
 
     std::string DriveLine() const {
-        return drive_.name + "  " + cli::ModelText(drive_) + "  " +
-               SizeWithBytes(drive_.reportedSize);
+        std::string line =
+            drive_.name + "  " + cli::ModelText(drive_) + "  " + SizeWithBytes(drive_.reportedSize);
+        if (device_ != drive_.name)
+            line += "\n  on " + device_ +
+                    ", the whole disk that holds it: " + SizeWithBytes(deviceBytes_) +
+                    "; every volume on it is destroyed";
+        return line;
     }
 
     // The question names the drive, the area and what the drive will still claim to be.
     std::string QuestionText(const PartitionPlan& plan, const std::string& source,
                              const std::string& holds) const {
-        const std::string reported = FormatSize(drive_.reportedSize);
+        const std::string reported = FormatSize(deviceBytes_);
         return "Make one partition of " + FormatSize(plan.Bytes()) + " on a drive that reports " +
                reported + ": the drive will still report " + reported +
                "; write nothing past the partition.\n  " + DriveLine() + holds +
@@ -223,7 +297,7 @@ private:
     }
 
     std::string AfterwardsText() const {
-        return "The drive still reports " + FormatSize(drive_.reportedSize) +
+        return "The drive still reports " + FormatSize(deviceBytes_) +
                ": never format or partition the whole drive again, and keep a copy of "
                "what matters elsewhere; a drive sold as larger than it is may lose more.";
     }
@@ -255,6 +329,9 @@ private:
     CliFrontEnd& frontEnd_;
     const CliCommand& command_;
     cli::DriveIdentity drive_;
+    // The whole device that takes the table (drive_.name but for a Windows letter) and its size.
+    std::string device_;
+    std::uint64_t deviceBytes_ = 0;
 };
 
 } // namespace

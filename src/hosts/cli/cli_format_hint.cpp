@@ -59,4 +59,16 @@ std::string FixCommandsText(const std::string& drive, const PartitionPlan& plan,
            "\n  sudo " + (fat32 ? "mkfs.vfat -F 32 " : "mkfs.exfat ") + partition;
 }
 
+std::string FixStepsTextWindows(const std::string& drive, const PartitionPlan& plan, bool fat32) {
+    return "On a real drive, the disk that holds " + drive +
+           " (\\\\.\\PhysicalDriveN) would get: its first " +
+           std::to_string(plan.StartBytes() >> 20) +
+           " MiB zeroed, an MBR with one partition, bytes " + std::to_string(plan.StartBytes()) +
+           " to " + std::to_string(plan.EndBytes()) + " (type " + (fat32 ? "0C" : "07") +
+           "), given to the system with IOCTL_DISK_CREATE_DISK, IOCTL_DISK_SET_DRIVE_LAYOUT_EX "
+           "and IOCTL_DISK_UPDATE_PROPERTIES, and the system's format on the new volume:\n  "
+           "format X: /FS:" +
+           (fat32 ? "FAT32" : "exFAT") + " /Q /X";
+}
+
 } // namespace corvane::cli

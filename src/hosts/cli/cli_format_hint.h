@@ -28,4 +28,8 @@ std::string NoFixPlaceText(const std::string& drive);
 // plan's partition on a real drive of that name.
 std::string FixCommandsText(const std::string& drive, const PartitionPlan& plan, bool fat32);
 
+// The same for corvane-cli on Windows, which runs no such commands: the steps it takes on the
+// disk that holds the letter.
+std::string FixStepsTextWindows(const std::string& drive, const PartitionPlan& plan, bool fat32);
+
 } // namespace corvane::cli

@@ -4,6 +4,7 @@
 
 #include <winioctl.h>
 
+#include "os/win32/win32_disk.h"
 #include "os/win32/win32_handle.h"
 
 namespace corvane::os::win32_os {
@@ -11,7 +12,8 @@ namespace {
 
 class Win32RawVolume : public IRawVolume {
 public:
-    explicit Win32RawVolume(UniqueHandle handle) : handle_(std::move(handle)) {}
+    Win32RawVolume(UniqueHandle handle, DiskVolumeLocks locks)
+        : handle_(std::move(handle)), locks_(std::move(locks)) {}
 
     bool Seek(std::uint64_t offset) override {
         LONG high = static_cast<LONG>(offset >> 32);
@@ -53,6 +55,7 @@ public:
     bool Lock() override { return Control(FSCTL_LOCK_VOLUME); }
     bool Dismount() override { return Control(FSCTL_DISMOUNT_VOLUME); }
     bool Unlock() override { return Control(FSCTL_UNLOCK_VOLUME); }
+    std::string Identity() const override { return DeviceIdentity(handle_.Get()); }
 
 private:
     static bool Check(BOOL ok) {
@@ -66,6 +69,7 @@ private:
             ::DeviceIoControl(handle_.Get(), code, nullptr, 0, nullptr, 0, &returned, nullptr));
     }
     UniqueHandle handle_;
+    DiskVolumeLocks locks_;
 };
 
 } // namespace
@@ -74,15 +78,23 @@ std::unique_ptr<IRawVolume> OpenRawVolume(const std::string& path, VolumeAccess 
                                           VolumeShare share) {
     const DWORD desired =
         access == VolumeAccess::ReadWrite ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ;
+    // A whole disk opened for writing reaches the sectors of its volumes only while they are
+    // locked and dismounted; one the system will not let go of fails the open.
+    // Their locks are what keeps others off the disk then: the disk itself stays shared, since
+    // the system's own services hold it open and an exclusive open would fail on them.
+    DiskVolumeLocks locks;
+    const std::optional<DWORD> disk = PhysicalDriveNumber(path);
+    if (disk && access == VolumeAccess::ReadWrite && !locks.Take(*disk))
+        return nullptr;
     const DWORD shareMode =
-        share == VolumeShare::ReadWrite ? (FILE_SHARE_READ | FILE_SHARE_WRITE) : 0;
+        share == VolumeShare::ReadWrite || disk ? (FILE_SHARE_READ | FILE_SHARE_WRITE) : 0;
     UniqueHandle handle(
         ::CreateFileA(path.c_str(), desired, shareMode, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!handle) {
         RecordLastError();
         return nullptr;
     }
-    return std::make_unique<Win32RawVolume>(std::move(handle));
+    return std::make_unique<Win32RawVolume>(std::move(handle), std::move(locks));
 }
 
 } // namespace corvane::os::win32_os
