@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hosts/cli/cli_speed_json.h"
 #include "hosts/cli/cli_texts.h"
 #include "probe/probe_block.h"
 
@@ -235,6 +236,8 @@ json TestJson(const DriveReport& r) {
         test["probe"] = ProbeJson(*r.probe);
     if (r.deep)
         test["deep"] = DeepJson(*r.deep);
+    if (r.speed)
+        test["speed"] = SpeedJson(r);
     return test;
 }
 
