@@ -5,6 +5,7 @@
 #include <random>
 
 #include "base/aligned_buffer.h"
+#include "deep/deep_pace.h"
 #include "deep/deep_transfer_size.h"
 
 namespace corvane::speed {
@@ -12,8 +13,6 @@ namespace {
 
 // The transfer sizes are measured over the drive's start, at most this much of it.
 constexpr std::uint64_t kSizingArea = 64u << 20;
-// A window slower than this share of the median before it is slow.
-constexpr double kSlowShare = 0.5;
 
 // Each transfer repeats one 4-byte group drawn from where it goes: flash cards and sticks
 // store what they are given without compressing it, so the content does not change their
@@ -196,31 +195,26 @@ private:
     void Locate(bool write) {
         DirectionFigures& d = write ? r_.write : r_.read;
         const std::vector<double>& rates = d.windowRates;
-        for (std::size_t k = 1; k < rates.size(); ++k) {
-            const double before =
-                Percentile(std::vector<double>(rates.begin(), rates.begin() + k), 50);
-            const double after =
-                Percentile(std::vector<double>(rates.begin() + k, rates.end()), 50);
-            if (rates[k] >= kSlowShare * before || after >= kSlowShare * before)
-                continue;
-            SlowDown s;
-            s.movedBefore = (write ? writtenBefore_ : readBefore_)[k];
-            s.rateBefore = before;
-            s.rateAfter = after;
-            std::uint64_t fast = r_.places[k - 1];
-            std::uint64_t slow = r_.places[k];
-            while (slow - fast > r_.windowBytes) {
-                const std::uint64_t mid =
-                    fast + (slow - fast) / r_.windowBytes / 2 * r_.windowBytes;
-                const std::optional<double> rate = Window(write, mid);
-                if (!rate)
-                    return;
-                (*rate < kSlowShare * before ? slow : fast) = mid;
-            }
-            s.offset = slow;
-            d.slowDown = s;
+        const std::optional<std::size_t> found = deep::FirstSlowDown(rates);
+        if (!found)
             return;
+        const std::size_t k = *found;
+        const double before = Percentile(std::vector<double>(rates.begin(), rates.begin() + k), 50);
+        SlowDown s;
+        s.movedBefore = (write ? writtenBefore_ : readBefore_)[k];
+        s.rateBefore = before;
+        s.rateAfter = Percentile(std::vector<double>(rates.begin() + k, rates.end()), 50);
+        std::uint64_t fast = r_.places[k - 1];
+        std::uint64_t slow = r_.places[k];
+        while (slow - fast > r_.windowBytes) {
+            const std::uint64_t mid = fast + (slow - fast) / r_.windowBytes / 2 * r_.windowBytes;
+            const std::optional<double> rate = Window(write, mid);
+            if (!rate)
+                return;
+            (*rate < deep::kSlowShare * before ? slow : fast) = mid;
         }
+        s.offset = slow;
+        d.slowDown = s;
     }
 
     os::IRawVolume& volume_;

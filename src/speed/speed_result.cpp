@@ -1,7 +1,8 @@
 #include "speed/speed_result.h"
 
 #include <algorithm>
-#include <cmath>
+
+#include "deep/deep_pace.h"
 
 namespace corvane::speed {
 
@@ -20,13 +21,7 @@ const char* SpeedVerdictName(SpeedVerdict verdict) {
 }
 
 double Percentile(std::vector<double> values, double p) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    // Nearest rank: the smallest value with at least p percent of the values at or below it.
-    const auto rank =
-        static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(values.size())));
-    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
+    return deep::PercentileOf(std::move(values), p);
 }
 
 void DirectionFigures::Summarise() {
