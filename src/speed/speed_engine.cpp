@@ -36,6 +36,7 @@ public:
         r_.sectorSize = sectorSize;
         r_.windowBytes = options_.windowBytes;
         r_.randomBytes = options_.randomBytes;
+        r_.randomSeconds = options_.randomSeconds;
         const std::uint64_t window = options_.windowBytes;
         if (sectorSize == 0 || 4096 % sectorSize != 0 || window % 4096 != 0 ||
             options_.randomBytes % 4096 != 0 || options_.places < 2 ||

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,8 +51,10 @@ struct DirectionFigures {
     double randomSeconds = 0;
     std::optional<SlowDown> slowDown;
 
+    // Random transfers that took no measurable time (a drive with no pace) count at a
+    // nanosecond.
     double Iops() const {
-        return randomSeconds > 0 ? static_cast<double>(randomOps) / randomSeconds : 0;
+        return randomOps == 0 ? 0 : static_cast<double>(randomOps) / std::max(randomSeconds, 1e-9);
     }
     // Fills median, percentile5 and minimum from windowRates.
     void Summarise();
@@ -66,6 +69,8 @@ struct SpeedResult {
     // The size the sequential windows were written and read in, as the deep test measures it.
     std::uint32_t transferBytes = 0;
     std::uint32_t randomBytes = 0;
+    // How long the random transfers of each direction were to run.
+    double randomSeconds = 0;
     std::vector<std::uint64_t> places; // where the windows start
     DirectionFigures write;
     DirectionFigures read;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # corvane-cli test --speed on drives timed on the simulated bay's clock, as a user runs it: the
 # figures, the classes, the verdict against --label and its exit code, the reader's note, the
-# slow-down named, a drive too small refused untouched, and the JSON report against its schema.
+# slow-down named, a drive too small refused untouched, a write refused, Ctrl-C, and the JSON
+# report against its schema.
 #   sim_speed_test.sh CORVANE_CLI BAY_FILE SCHEMA
 set -uo pipefail
 cli=$1
@@ -35,6 +36,7 @@ cases=(
     "F:|--yes --label C10|1|Sequential write: median 19.?? MB/s, 5th percentile 2.99 MB/s, minimum 2.99 MB/s|"
     "T:|--yes|3|Not tested: the drive (134217728 bytes) is smaller than the 64 windows of 4 MiB the speed test measures|"
     "E:|--yes --label Z7|3|--label: 'Z7' is not a class (*)|Everything on*"
+    "W:|--yes --label C2|1|Speed: failed, a write of 4096 bytes at byte * failed in *|"
     "E:|--yes --label C10 --deep|3|*--deep excludes --speed*|"
     "E:|--label C10 --yes --full|3|*--full excludes --speed*|"
 )
@@ -57,6 +59,20 @@ for c in "${cases[@]}"; do
         echo "ok   test $drive --speed $args: exit $got"
     fi
 done
+
+# Ctrl-C stops the run before its next transfer: exit 2, nothing judged.
+CORVANE_SIM=$bay "$cli" test S: --speed --label C10 --yes </dev/null >"$TMPDIR/stopped.txt" 2>&1 &
+pid=$!
+sleep 1
+kill -INT "$pid"
+wait "$pid"
+got=$?
+if [ "$got" != 2 ] || ! grep -q "^No class judged: the test did not end.$" "$TMPDIR/stopped.txt" ||
+    ! grep -q "^Speed: stopped before every figure was taken in " "$TMPDIR/stopped.txt"; then
+    fail "Ctrl-C during test S: --speed: exit $got (want 2), output:" "$(cat "$TMPDIR/stopped.txt")"
+else
+    echo "ok   Ctrl-C during test S: --speed: exit $got"
+fi
 
 # The JSON report of both drives at once: valid, each with its own verdict against the label.
 CORVANE_SIM=$bay "$cli" test E: F: --speed --label C10 --yes --json </dev/null \

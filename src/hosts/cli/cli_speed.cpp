@@ -47,6 +47,8 @@ const char* PhaseText(SpeedPhase phase) {
 }
 
 std::string DirectionText(const char* name, const speed::DirectionFigures& d) {
+    if (d.windowRates.empty())
+        return FormattedText("Sequential %s: not measured\n", name);
     std::string text = FormattedText("Sequential %s: median ", name) + Mbs(d.median) +
                        ", 5th percentile " + Mbs(d.percentile5) + ", minimum " + Mbs(d.minimum) +
                        "\n";
@@ -183,7 +185,7 @@ std::string SpeedReportText(const std::string& drive, const std::string& bus, co
                           "transfers of %" PRIu32 " KiB; random: %" PRIu32
                           " KiB at queue depth 1, %.1f s each way\n",
                           r.places.size(), r.windowBytes >> 20, r.transferBytes >> 10,
-                          r.randomBytes >> 10, r.write.randomSeconds);
+                          r.randomBytes >> 10, r.randomSeconds);
     if (r.verdict == speed::SpeedVerdict::IoError)
         text += "Ended: " + r.detail + "\n";
     else if (r.verdict == speed::SpeedVerdict::Stopped)

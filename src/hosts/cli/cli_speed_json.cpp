@@ -63,6 +63,7 @@ json SpeedJson(const DriveReport& report) {
                 {"window_bytes", r.windowBytes},
                 {"transfer_bytes", r.transferBytes},
                 {"random_bytes", r.randomBytes},
+                {"random_seconds", r.randomSeconds},
                 {"queue_depth", 1},
                 {"places_bytes", places},
                 {"write", DirectionJson(r.write)},
