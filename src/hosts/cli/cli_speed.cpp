@@ -181,11 +181,11 @@ std::string SpeedReportText(const std::string& drive, const std::string& bus, co
         text += "Measured through " + (bus.empty() ? std::string("an unknown bus") : bus) +
                 ", not the card's own bus, where the classes are defined: the figures are "
                 "indicative.\n";
-    text += FormattedText("Sequential: %zu windows of %" PRIu32 " MiB spread over the drive, in "
-                          "transfers of %" PRIu32 " KiB; random: %" PRIu32
-                          " KiB at queue depth 1, %.1f s each way\n",
-                          r.places.size(), r.windowBytes >> 20, r.transferBytes >> 10,
-                          r.randomBytes >> 10, r.randomSeconds);
+    text += FormattedText(
+        "Sequential: %" PRIu64 " windows of %" PRIu32 " MiB spread over the drive, in "
+        "transfers of %" PRIu32 " KiB; random: %" PRIu32 " KiB at queue depth 1, %.1f s each way\n",
+        static_cast<std::uint64_t>(r.places.size()), r.windowBytes >> 20, r.transferBytes >> 10,
+        r.randomBytes >> 10, r.randomSeconds);
     if (r.verdict == speed::SpeedVerdict::IoError)
         text += "Ended: " + r.detail + "\n";
     else if (r.verdict == speed::SpeedVerdict::Stopped)
