@@ -55,7 +55,7 @@ void BM_WritePassOnAPacedDrive(benchmark::State& state) {
         os::sim::SimDriveConfig d;
         d.name = "E:";
         d.size = kBytes;
-        d.writeRate = rate;
+        d.writePace.rate = rate;
         os::sim::SimDriveBay bay({d});
         auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
         const deep::DeepResult r = deep::RunDeep(*volume, kBytes, 512, blocks, deep::DeepOptions{});
@@ -88,7 +88,7 @@ void BM_BareWritesOnAPacedDrive(benchmark::State& state) {
         os::sim::SimDriveConfig d;
         d.name = "E:";
         d.size = kBytes;
-        d.writeRate = rate;
+        d.writePace.rate = rate;
         os::sim::SimDriveBay bay({d});
         auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
         const auto start = std::chrono::steady_clock::now();

@@ -18,7 +18,7 @@ includes() { # includes PATTERN FOLDER...: the include lines that match
     grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($pattern)[>\"]" "$@" 2>/dev/null || true
 }
 
-portable=(src/base src/fake src/os/*.h src/os/sim src/app src/log src/drives src/sizetest src/probe src/deep src/canvas src/ui)
+portable=(src/base src/fake src/os/*.h src/os/sim src/app src/log src/drives src/sizetest src/probe src/deep src/speed src/canvas src/ui)
 os_headers='windows\.h|winioctl\.h|winsock2?\.h|ntddscsi\.h|shlobj\.h|commctrl\.h|unistd\.h|fcntl\.h|sys/[^>"]*|linux/[^>"]*|scsi/[^>"]*|dirent\.h|pthread\.h|poll\.h|termios\.h|signal\.h|ini\.h|INIReader\.h|fuse[^>"]*|Q[A-Za-z]+|qt[^>"]*|gtk/[^>"]*|X11/[^>"]*|blkid/[^>"]*'
 # The probe's keyed primitives come from the platform's cryptography, one file per platform beside
 # each other (OpenSSL's libcrypto, Windows' CNG): the Windows one is the one file of a portable
@@ -48,7 +48,7 @@ found=$(includes '(os|log|drives|sizetest|probe|deep|canvas|ui|app|hosts)/[^>"]*
 [ -z "$found" ] || fail "the counterfeit model reaches up the layers" "$found"
 
 # The layers below the hosts never reach up to a host or to the application object.
-below_app=(src/base src/os src/log src/drives src/sizetest src/probe src/deep src/canvas src/ui)
+below_app=(src/base src/os src/log src/drives src/sizetest src/probe src/deep src/speed src/canvas src/ui)
 found=$(includes '(hosts|app)/[^>"]*' "${below_app[@]}")
 found+=$(includes 'hosts/[^>"]*' src/app)
 [ -z "$found" ] || fail "an include that runs up the layers" "$found"

@@ -93,6 +93,17 @@ private:
 
     bool StopAsked() const { return options_.stopRequested && options_.stopRequested(); }
 
+    // Now on the clock the passes' pace is timed on.
+    std::chrono::nanoseconds PaceNow() const {
+        if (options_.clock != nullptr)
+            return options_.clock->Now();
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+            Clock::now().time_since_epoch());
+    }
+    static double PaceSeconds(std::chrono::nanoseconds t) {
+        return std::chrono::duration<double>(t).count();
+    }
+
     // --- transfers ---------------------------------------------------------------------
 
     bool WriteAt(std::uint64_t first, std::uint64_t count, const std::uint8_t* data) {
@@ -170,10 +181,13 @@ private:
             if (nextCount != 0)
                 filler.Fill(slot ^ 1, next, static_cast<std::uint32_t>(nextCount));
             const auto t = Clock::now();
+            const auto paced = PaceNow();
             const bool ok = WriteAt(cur, count, data);
             const double took = Since(t);
             r_.writeIoSeconds += took;
             if (ok) {
+                r_.writePace.Took(r_.driveBytes, cur * kBlock, count * kBlock,
+                                  PaceSeconds(PaceNow() - paced));
                 sizer.Took(static_cast<std::uint32_t>(count * kBlock), took);
                 lastFailed = false;
             } else {
@@ -314,7 +328,10 @@ private:
                 return;
             }
             const std::uint64_t count = std::min(size - cur % size, r_.blocks - cur);
+            const auto paced = PaceNow();
             if (ReadAt(cur, count, buffer.data())) {
+                r_.verifyPace.Took(r_.driveBytes, cur * kBlock, count * kBlock,
+                                   PaceSeconds(PaceNow() - paced));
                 lastFailed = false;
                 for (std::uint64_t i = 0; i < count && !ended_; ++i)
                     Classify(cur + i,

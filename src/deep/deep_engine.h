@@ -4,6 +4,7 @@
 
 #include "deep/deep_blocks.h"
 #include "deep/deep_result.h"
+#include "os/clock.h"
 #include "os/volume.h"
 
 namespace corvane::deep {
@@ -40,6 +41,9 @@ struct DeepOptions {
     // leave long stretches unsampled, and a remapping fake found far past what it keeps. One
     // 4 KiB read per 8 MiB written costs a few percent at most on any flash drive.
     std::uint64_t bytesPerSample = 8u << 20;
+    // The clock each pass's transfers are timed on for its pace (DeepResult::writePace and
+    // verifyPace); null for the machine's steady clock.
+    const os::IMonotonicClock* clock = nullptr;
 };
 
 // Writes every whole 4 KiB block of the drive behind volume (driveBytes as it reports them,

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "deep/deep_pace.h"
 #include "deep/deep_ranges.h"
 
 namespace corvane::deep {
@@ -62,6 +63,9 @@ struct DeepResult {
     // Where the run stands: the pass it is in and the next block of that pass to transfer.
     DeepPass pass = DeepPass::Write;
     std::uint64_t nextBlock = 0;
+    // The rate of each pass as it went, by hundredths of the drive (this session's).
+    PassPace writePace;
+    PassPace verifyPace;
     // The run ended at its first loss (--stop-at-first) without reading the rest.
     bool stoppedAtFirst = false;
     std::string detail;

@@ -4,6 +4,7 @@
 
 #include "os/native.h"
 #include "os/sim/sim_bay_file.h"
+#include "os/sim/sim_clock.h"
 #include "os/sim/sim_target_safety.h"
 
 namespace corvane {
@@ -26,6 +27,8 @@ HostPlatform MakeHostPlatform() {
         // A bay drive's name may be a real drive's: nothing the machine formats is reached
         // through it.
         result.platform->formatter.reset();
+        // The bay's drives spend their time on the bay's clock: what is timed is their pace.
+        result.platform->clock = std::make_shared<os::sim::SimClock>();
         result.simulated = true;
         return result;
     }

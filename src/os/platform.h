@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 
+#include "os/clock.h"
 #include "os/device_watch.h"
 #include "os/drives.h"
 #include "os/formatter.h"
@@ -27,6 +28,16 @@ struct Platform {
     // Opens a watch of the system's device events; empty where the window system brings its
     // own (Windows).
     std::function<std::unique_ptr<IDeviceWatch>()> openDeviceWatch;
+    // The clock that timed measurements read; null for the machine's steady clock.
+    std::shared_ptr<IMonotonicClock> clock;
 };
+
+// The platform's clock, or the machine's steady clock.
+inline const IMonotonicClock& ClockOf(const Platform& platform) {
+    static const SteadyClock steady;
+    if (platform.clock)
+        return *platform.clock;
+    return steady;
+}
 
 } // namespace corvane::os

@@ -20,6 +20,8 @@ cases=(
     "test --p|--probe"
     "test --d|--deep"
     "test --r|--resume"
+    "test --sp|--speed"
+    "test --l|--label"
     "list --|--json --help"
     "info --j|--json"
     "info |E: F: G: H:"

@@ -125,9 +125,9 @@ std::vector<Case> Table() {
     cases.push_back(Genuine("genuine 48 MiB, keyed blocks", Drive(48 * MiB)));
     {
         SimDriveConfig d = Drive(96 * MiB);
-        d.writeRate = 800'000'000;
-        d.slowAfter = 32 * MiB;
-        d.slowRate = 200'000'000;
+        d.writePace.rate = 800'000'000;
+        d.writePace.slowAfter = 32 * MiB;
+        d.writePace.slowRate = 200'000'000;
         cases.push_back(Genuine("genuine 96 MiB that slows down past 32 MiB", d, false));
     }
     cases.push_back(Remap("remapping 2 GB keeping 512 MiB", 2 * GB, 512 * MiB));

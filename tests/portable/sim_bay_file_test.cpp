@@ -90,14 +90,29 @@ TEST_F(BayFileFixture, BadValuesNameTheFileTheLineAndTheKey) {
          "product, revision, peripheral, inquiry, type, bus, "
          "sector, size, geometry, real, beyond, free, content, cache, cache_policy, "
          "cache_scope, period, read_errors, write_errors, short_transfers, vanish_after, "
-         "delay_us, remap, remap_lost, write_rate, slow_after, slow_rate, lock, "
-         "geometry_query)"},
+         "delay_us, remap, remap_lost, write_rate, slow_after, slow_from, slow_rate, "
+         "write_latency_us, write_random_us, write_stall_every, write_stall_ms, read_rate, "
+         "read_latency_us, read_random_us, read_stall_every, read_stall_ms, read_slow_after, "
+         "read_slow_from, read_slow_rate, pace, lock, geometry_query)"},
         {"[E:]\nsize = 1GB\nremap_lost = stale\n",
          "3: key 'remap_lost': needs remap: what a remapping drive reads where it lost the data"},
         {"[E:]\nsize = 1GB\nremap = 1000\n",
          "3: key 'remap': 1000 bytes is not a whole number of 512-byte sectors above 0"},
         {"[E:]\nsize = 1GB\nslow_after = 1GiB\n",
-         "3: key 'slow_after': slow_after and slow_rate go together, with a rate above 0"},
+         "3: key 'slow_after': slow_after or slow_from goes with slow_rate, a rate above 0"},
+        {"[E:]\nsize = 1GB\nread_slow_rate = 1MB\n",
+         "3: key 'read_slow_rate': read_slow_after or read_slow_from goes with read_slow_rate, a "
+         "rate above 0"},
+        {"[E:]\nsize = 1GB\nread_slow_from = 1MB\nread_slow_rate = 0\n",
+         "3: key 'read_slow_from': read_slow_after or read_slow_from goes with read_slow_rate, a "
+         "rate above 0"},
+        {"[E:]\nsize = 1GB\nwrite_stall_ms = 200\n",
+         "3: key 'write_stall_ms': write_stall_every and write_stall_ms go together"},
+        {"[E:]\nsize = 1GB\nread_stall_every = 0\n",
+         "3: key 'read_stall_every': '0' is not a size above 0"},
+        {"[E:]\nsize = 1GB\nwrite_random_us = 60000001\n",
+         "3: key 'write_random_us': '60000001' is not a time in microseconds (0 to 60000000)"},
+        {"[E:]\nsize = 1GB\npace = fast\n", "3: key 'pace': 'fast' is not one of sleep | clock"},
         {"[E:]\nsector = abc\n", "2: key 'sector': 'abc' is not a power of two from 512 to 65536"},
         {"[E:]\nsector = 1000\n",
          "2: key 'sector': '1000' is not a power of two from 512 to 65536"},

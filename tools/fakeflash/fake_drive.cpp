@@ -33,10 +33,10 @@ fake::CounterfeitModel CounterfeitOf(const DriveModel& m) {
     return c;
 }
 
-std::optional<std::uint64_t> SlowAfter(const DriveModel& m) {
-    if (m.slowAfter == 0)
-        return std::nullopt;
-    return m.slowAfter;
+// Spends what a transfer takes at the pace of the moment.
+void Spend(fake::TransferPace& pace, std::uint64_t offset, std::uint64_t length) {
+    if (const fake::TransferCost cost = pace.Take(offset, length); cost.time.count() != 0)
+        std::this_thread::sleep_for(cost.time);
 }
 
 } // namespace
@@ -57,8 +57,8 @@ void FakeDrive::SectorMedium::Initial(std::uint64_t first, std::uint8_t* out,
 
 FakeDrive::FakeDrive(const DriveModel& model, std::unique_ptr<BlockStore> store)
     : model_(model), store_(std::move(store)), medium_(*store_),
-      counterfeit_(CounterfeitOf(model), medium_),
-      pace_(model.writeRate, SlowAfter(model), model.slowRate) {}
+      counterfeit_(CounterfeitOf(model), medium_), readPace_(model.readPace),
+      writePace_(model.writePace) {}
 
 long FakeDrive::Errno(int result) {
     return result == fake::kLostTransfer ? -EIO : -result;
@@ -92,6 +92,7 @@ long FakeDrive::Read(std::uint64_t offset, std::span<std::uint8_t> out) {
     }
     if (result != 0)
         return Errno(result);
+    Spend(readPace_, offset, length);
     return static_cast<long>(length);
 }
 
@@ -119,9 +120,7 @@ long FakeDrive::Write(std::uint64_t offset, std::span<const std::uint8_t> data) 
     }
     if (result != 0)
         return Errno(result);
-    // The medium's own pace: the time these bytes take at the rate of the moment.
-    if (const std::chrono::microseconds wait = pace_.Write(length); wait.count() != 0)
-        std::this_thread::sleep_for(wait);
+    Spend(writePace_, offset, length);
     return static_cast<long>(length);
 }
 

@@ -8,7 +8,7 @@
 
 #include "block_store.h"
 #include "fake/counterfeit.h"
-#include "fake/write_pace.h"
+#include "fake/transfer_pace.h"
 
 namespace corvane::fakeflash {
 
@@ -38,11 +38,10 @@ struct DriveModel {
     // Keeps only the most recent this many bytes written, wherever they were written (a
     // remapping fake); 0 for none. Older data reads as zeros.
     std::uint64_t remap = 0;
-    // Writes move at this many bytes a second (0: as fast as the machine), and at slowRate
-    // once slowAfter bytes were written in all (0: never): a drive that slows down as it fills.
-    std::uint64_t writeRate = 0;
-    std::uint64_t slowAfter = 0;
-    std::uint64_t slowRate = 0;
+    // How long reads and writes take: rates, the cost of a transfer in line or elsewhere,
+    // stalls, and a drop to a crawl past a point. The time is spent inside the request.
+    fake::PaceModel readPace;
+    fake::PaceModel writePace;
 };
 
 // A drive that reports `size` bytes and behaves past `real` as its model says. Safe to call
@@ -87,7 +86,8 @@ private:
     std::unique_ptr<BlockStore> store_;
     SectorMedium medium_;
     fake::Counterfeit counterfeit_;
-    fake::WritePace pace_;
+    fake::TransferPace readPace_;
+    fake::TransferPace writePace_;
     mutable std::mutex mutex_;
 };
 

@@ -1,6 +1,7 @@
 #include "fake_options.h"
 
 #include <charconv>
+#include <chrono>
 #include <optional>
 
 #include "fake/size_text.h"
@@ -44,7 +45,16 @@ Drive:
                        written (a remapping fake); older data reads as zeros
   --write-rate RATE    writes take their bytes at RATE bytes a second (a size: 40MB)
   --slow-after SIZE    once SIZE bytes were written in all, writes go at --slow-rate
-  --slow-rate RATE     the rate past --slow-after (a drive that slows down as it fills)
+  --slow-from SIZE     writes that start at or past offset SIZE go at --slow-rate
+  --slow-rate RATE     the rate past --slow-after or --slow-from (a drive that slows down)
+  --write-latency US   every write that continues the previous one first takes US
+                       microseconds; --write-random-latency US one that starts elsewhere
+  --write-stall-every SIZE, --write-stall-ms MS
+                       a stall of MS milliseconds each time SIZE more bytes were written
+  --read-rate RATE, --read-latency US, --read-random-latency US,
+  --read-stall-every SIZE, --read-stall-ms MS,
+  --read-slow-after SIZE, --read-slow-from SIZE, --read-slow-rate RATE
+                       the same for reads
 
 Mount:
   -f, --foreground     stay in the foreground (default: become a daemon once mounted)
@@ -81,6 +91,23 @@ std::optional<Beyond> BeyondByName(const std::string& name) {
     return std::nullopt;
 }
 
+// The pace an option sets, or null for an option of another kind.
+fake::PaceModel* PaceOf(const std::string& name, DriveModel& model) {
+    static const char* const kWrite[] = {
+        "--write-rate",    "--slow-after",           "--slow-from",         "--slow-rate",
+        "--write-latency", "--write-random-latency", "--write-stall-every", "--write-stall-ms"};
+    static const char* const kRead[] = {
+        "--read-rate",    "--read-slow-after",     "--read-slow-from",   "--read-slow-rate",
+        "--read-latency", "--read-random-latency", "--read-stall-every", "--read-stall-ms"};
+    for (const char* option : kWrite)
+        if (name == option)
+            return &model.writePace;
+    for (const char* option : kRead)
+        if (name == option)
+            return &model.readPace;
+    return nullptr;
+}
+
 } // namespace
 
 std::string UsageText() {
@@ -97,7 +124,7 @@ ParsedOptions ParseFakeOptions(const std::vector<std::string>& args) {
         }
 
     FakeOptions o;
-    std::optional<std::uint64_t> size, real, wrap, remap, writeRate, slowAfter, slowRate;
+    std::optional<std::uint64_t> size, real, wrap, remap;
     bool beyondGiven = false;
     bool contentGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -135,18 +162,65 @@ ParsedOptions ParseFakeOptions(const std::vector<std::string>& args) {
             return true;
         };
 
+        // A time in whole units, up to a minute.
+        auto takeTime = [&](std::chrono::nanoseconds& into, std::uint64_t unitNs,
+                            std::string& error) -> bool {
+            const std::uint64_t most = 60'000'000'000 / unitNs;
+            std::uint64_t n = 0;
+            const char* end = nullptr;
+            bool parsed = takeValue();
+            if (parsed) {
+                end = value.data() + value.size();
+                const auto [ptr, ec] = std::from_chars(value.data(), end, n);
+                parsed = !value.empty() && ec == std::errc{} && ptr == end && n <= most;
+            }
+            if (!parsed) {
+                error = name + " needs a whole number from 0 to " + std::to_string(most);
+                return false;
+            }
+            into = std::chrono::nanoseconds(n * unitNs);
+            return true;
+        };
+
         std::string error;
-        if (name == "--size" || name == "--real" || name == "--wrap") {
+        if (auto* pace = PaceOf(name, o.model); pace != nullptr) {
+            const bool read = name.rfind("--read-", 0) == 0;
+            const std::string what = name.substr(read ? 7 : 2);
+            bool ok = true;
+            if (what == "latency" || what == "write-latency")
+                ok = takeTime(pace->sequentialLatency, 1000, error);
+            else if (what == "random-latency" || what == "write-random-latency")
+                ok = takeTime(pace->randomLatency, 1000, error);
+            else if (what == "stall-ms" || what == "write-stall-ms")
+                ok = takeTime(pace->stallTime, 1'000'000, error);
+            else {
+                std::optional<std::uint64_t> bytes;
+                ok = takeSize(bytes, error);
+                const bool zeroAllowed =
+                    what == "rate" || what == "write-rate" || what == "slow-from";
+                if (ok && *bytes == 0 && !zeroAllowed)
+                    return Fail(name + " must be above 0");
+                if (!ok)
+                    return Fail(error);
+                if (what == "rate" || what == "write-rate")
+                    pace->rate = *bytes;
+                else if (what == "slow-after")
+                    pace->slowAfter = bytes;
+                else if (what == "slow-from")
+                    pace->slowFrom = bytes;
+                else if (what == "slow-rate")
+                    pace->slowRate = *bytes;
+                else if (what == "stall-every" || what == "write-stall-every")
+                    pace->stallEvery = *bytes;
+            }
+            if (!ok)
+                return Fail(error);
+        } else if (name == "--size" || name == "--real" || name == "--wrap") {
             auto& into = name == "--size" ? size : name == "--real" ? real : wrap;
             if (!takeSize(into, error))
                 return Fail(error);
-        } else if (name == "--remap" || name == "--write-rate" || name == "--slow-after" ||
-                   name == "--slow-rate") {
-            auto& into = name == "--remap"        ? remap
-                         : name == "--write-rate" ? writeRate
-                         : name == "--slow-after" ? slowAfter
-                                                  : slowRate;
-            if (!takeSize(into, error))
+        } else if (name == "--remap") {
+            if (!takeSize(remap, error))
                 return Fail(error);
         } else if (name == "--beyond") {
             if (!takeValue())
@@ -256,12 +330,15 @@ ParsedOptions ParseFakeOptions(const std::vector<std::string>& args) {
             return Fail("--remap must be a multiple of 512 bytes above 0");
         o.model.remap = *remap;
     }
-    if (slowAfter.has_value() != slowRate.has_value() || (slowRate && *slowRate == 0) ||
-        (slowAfter && *slowAfter == 0))
-        return Fail("--slow-after and --slow-rate go together, both above 0");
-    o.model.writeRate = writeRate.value_or(0);
-    o.model.slowAfter = slowAfter.value_or(0);
-    o.model.slowRate = slowRate.value_or(0);
+    for (const auto* pace : {&o.model.writePace, &o.model.readPace}) {
+        const std::string p = pace == &o.model.readPace ? "--read-" : "--";
+        if ((pace->slowAfter || pace->slowFrom) != (pace->slowRate != 0))
+            return Fail(p + "slow-after or " + p + "slow-from goes with " + p +
+                        "slow-rate, all above 0");
+        const std::string stall = p == "--" ? "--write-stall-" : "--read-stall-";
+        if ((pace->stallEvery != 0) != (pace->stallTime.count() != 0))
+            return Fail(stall + "every and " + stall + "ms go together, both above 0");
+    }
 
     ParsedOptions result;
     result.ok = true;

@@ -15,7 +15,8 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliComman
     cli.set_version_flag("--version", std::string("corvane-cli ") + CORVANE_VERSION_TEXT,
                          "print the program's name and version");
     cli.footer(
-        "Exit codes: 0 genuine, 1 a failure was reported (faulty or fake), 2 stopped, "
+        "Exit codes: 0 genuine, 1 a failure was reported (faulty or fake; for --speed, short of "
+        "the --label), 2 stopped, "
         "3 no test ran (bad arguments, unknown drive, no sectors, not confirmed or cancelled). "
         "With several drives, the worst of them.\nSet CORVANE_SIM to a bay file to test "
         "simulated drives.");

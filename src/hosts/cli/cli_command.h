@@ -17,8 +17,8 @@ struct CliCommand {
     std::string drive;
     // test: the drives to test, in the order given; each is tested by its own worker.
     std::vector<std::string> drives;
-    // test: the mode (--full, --probe or --deep; the Quick Test without them); answers to the
-    // confirmation and the format offer; a drive the system does not call removable allowed.
+    // test: the mode (--full, --probe, --deep or --speed; the Quick Test without them); answers to
+    // the confirmation and the format offer; a drive the system does not call removable allowed.
     TestMode mode = TestMode::Quick;
     bool yes = false;
     bool format = false;
@@ -32,6 +32,8 @@ struct CliCommand {
     // test --deep: ended at the first loss, or going on with a stopped run of the same drive.
     bool stopAtFirst = false;
     bool resume = false;
+    // test --speed: the classes the package claims (--label), as given.
+    std::string speedLabel;
     // fix: the verified area given instead of probing for it, and FAT32 in place of exFAT.
     std::optional<std::uint64_t> verifiedBytes;
     bool fat32 = false;

@@ -11,6 +11,7 @@
 #include "deep/deep_state.h"
 #include "drives/drive_queries.h"
 #include "drives/panel_text.h"
+#include "hosts/cli/cli_deep_pace.h"
 #include "hosts/cli/cli_deep_state_file.h"
 #include "hosts/cli/cli_drive_workers.h"
 #include "hosts/cli/cli_format_hint.h"
@@ -132,6 +133,8 @@ public:
                 console_.Message(slot_, "Not tested: " + report_.notTested);
         } else {
             console_.Message(slot_, DeepReportText(drive, result));
+            if (const std::string pace = DeepPaceText(result); !pace.empty())
+                console_.Message(slot_, pace);
             if (result.verdict == DeepVerdict::Stopped)
                 console_.Message(slot_, "To go on with this run: corvane-cli test " + drive +
                                             " --deep --resume");
@@ -212,6 +215,7 @@ private:
         options.stopAtFirst = options_.stopAtFirst;
         options.stopRequested = [this] { return interrupted_.load(); };
         options.progress = [&](const deep::DeepProgress& p) { Show(p); };
+        options.clock = &ClockOf(platform_);
         return deep::RunDeep(volume, size, sector, blocks, options,
                              options_.resume ? &state.result : nullptr);
     }

@@ -87,6 +87,22 @@ int ExitCodeOf(const deep::DeepResult& result) {
     return ExitCodeOfVerdict(VerdictOf(result));
 }
 
+Verdict VerdictOf(const speed::SpeedResult& result,
+                  const std::vector<const speed::SpeedClass*>& label) {
+    using speed::SpeedVerdict;
+    switch (result.verdict) {
+    case SpeedVerdict::Measured:
+        return speed::JudgeLabel(label, result).livesUp ? Verdict::Genuine : Verdict::Fake;
+    case SpeedVerdict::IoError:
+        return Verdict::Faulty;
+    case SpeedVerdict::Stopped:
+        return Verdict::Stopped;
+    case SpeedVerdict::Refused:
+        break;
+    }
+    return Verdict::NotTested;
+}
+
 std::string ModelText(const DriveIdentity& identity) {
     std::string text = identity.vendor;
     if (!identity.product.empty())
@@ -95,6 +111,8 @@ std::string ModelText(const DriveIdentity& identity) {
 }
 
 Verdict DriveReport::verdict() const {
+    if (speed)
+        return VerdictOf(*speed, speedLabel);
     if (deep)
         return VerdictOf(*deep);
     if (probe)
@@ -104,18 +122,24 @@ Verdict DriveReport::verdict() const {
 }
 
 int DriveReport::exitCode() const {
+    if (speed)
+        return ExitCodeOfVerdict(verdict());
     if (deep)
         return ExitCodeOf(*deep);
     return probe ? ExitCodeOf(*probe) : ExitCodeOf(outcome);
 }
 
 bool DriveReport::ran() const {
+    if (speed)
+        return speed->verdict != speed::SpeedVerdict::Refused;
     if (deep)
         return deep->verdict != deep::DeepVerdict::Refused;
     return probe ? probe->verdict != probe::ProbeVerdict::Refused : outcome.has_value();
 }
 
 const char* ModeName(const DriveReport& report) {
+    if (report.speed)
+        return "speed";
     if (report.deep)
         return "deep";
     return report.probe ? "probe" : TestModeName(report.mode);

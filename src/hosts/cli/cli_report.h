@@ -12,6 +12,8 @@
 #include "sizetest/run_words.h"
 #include "sizetest/size_test_engine.h"
 #include "sizetest/test_mode.h"
+#include "speed/speed_classes.h"
+#include "speed/speed_result.h"
 
 namespace corvane::cli {
 
@@ -29,6 +31,10 @@ int ExitCodeOf(const probe::ProbeResult& result);
 // the read and write errors it reported, in their places, or that went away, is faulty.
 Verdict VerdictOf(const deep::DeepResult& result);
 int ExitCodeOf(const deep::DeepResult& result);
+// The speed test's finding: a drive measured that falls short of the label it was held against
+// is fake (its label is); one whose transfer failed is faulty.
+Verdict VerdictOf(const speed::SpeedResult& result,
+                  const std::vector<const speed::SpeedClass*>& label);
 
 // Who the drive is, as the drive panel names it, and its size as the test takes it.
 struct DriveIdentity {
@@ -82,6 +88,9 @@ struct DriveReport {
     // What the deep test found, when it ran; its blocks are counted in blocksWritten and
     // blocksVerified (blocks of 4 KiB read back: samples and the verify pass).
     std::optional<deep::DeepResult> deep;
+    // What the speed test measured, when it ran, and the classes the label claims.
+    std::optional<speed::SpeedResult> speed;
+    std::vector<const speed::SpeedClass*> speedLabel;
     // What the mode that ran cannot see, said after a probe and after a pass.
     std::string cannotSee;
 
@@ -91,7 +100,7 @@ struct DriveReport {
     bool ran() const;
 };
 
-// The mode of a report: "quick", "full", "probe" or "deep".
+// The mode of a report: "quick", "full", "probe", "deep" or "speed".
 const char* ModeName(const DriveReport& report);
 
 } // namespace corvane::cli

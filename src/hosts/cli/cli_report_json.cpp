@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hosts/cli/cli_deep_pace.h"
+#include "hosts/cli/cli_speed_json.h"
 #include "hosts/cli/cli_texts.h"
 #include "probe/probe_block.h"
 
@@ -233,8 +235,12 @@ json TestJson(const DriveReport& r) {
         test["cannot_see"] = r.cannotSee;
     if (r.probe)
         test["probe"] = ProbeJson(*r.probe);
-    if (r.deep)
+    if (r.deep) {
         test["deep"] = DeepJson(*r.deep);
+        test["deep"]["pace"] = DeepPaceJson(*r.deep);
+    }
+    if (r.speed)
+        test["speed"] = SpeedJson(r);
     return test;
 }
 

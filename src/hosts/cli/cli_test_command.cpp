@@ -14,6 +14,7 @@
 #include "hosts/cli/cli_drive_choice.h"
 #include "hosts/cli/cli_probe.h"
 #include "hosts/cli/cli_report_json.h"
+#include "hosts/cli/cli_speed.h"
 #include "hosts/cli/cli_summary.h"
 #include "hosts/cli/cli_terminal.h"
 #include "hosts/cli/cli_test_run.h"
@@ -147,7 +148,15 @@ public:
                                                                     : cli::StatusLine::Plain;
         cli::CliConsole console(out_, status, chosen.size() > 1);
         std::vector<cli::DriveReport> reports;
-        if (command_.mode == TestMode::Deep) {
+        if (command_.mode == TestMode::Speed) {
+            cli::SpeedRunOptions options;
+            // The label was checked when the command line was read (AddTestCommand).
+            if (std::string error; !command_.speedLabel.empty())
+                cli::ParseSpeedLabel(command_.speedLabel, options.label, error);
+            options.closingLines = !command_.quiet;
+            reports =
+                cli::RunDriveSpeeds(app_.Platform(), console, identities, options, interrupted);
+        } else if (command_.mode == TestMode::Deep) {
             cli::DeepRunOptions options;
             options.stopAtFirst = command_.stopAtFirst;
             options.resume = command_.resume;
@@ -281,6 +290,23 @@ void AddTestCommand(CLI::App& cli, CliCommand& command) {
                    "with --deep: go on with the stopped deep run of the same drive")
         ->needs("--deep");
     test->get_option("--deep")->excludes("--full")->excludes("--probe");
+    test->add_flag_callback(
+        "--speed", [&command] { command.mode = TestMode::Speed; },
+        "the speed test: sequential windows over the whole drive and random 4 KiB transfers, "
+        "judged against the classes printed on cards");
+    test->add_option_function<std::string>(
+            "--label",
+            [&command](const std::string& text) {
+                std::vector<const speed::SpeedClass*> classes;
+                std::string error;
+                if (!cli::ParseSpeedLabel(text, classes, error))
+                    throw CLI::ValidationError("--label", error);
+                command.speedLabel = text;
+            },
+            "with --speed: the classes the package claims, such as C10,U3,V30,A1; the verdict "
+            "and the exit code say whether the drive lives up to them")
+        ->needs("--speed");
+    test->get_option("--speed")->excludes("--full")->excludes("--probe")->excludes("--deep");
     test->callback([&command] { command.kind = CliCommand::Kind::Test; });
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "drives/panel_text.h"
+#include "hosts/cli/cli_speed.h"
 
 namespace corvane::cli {
 namespace {
@@ -86,6 +87,8 @@ std::string ClosingLineText(const DriveReport& r) {
         return text + took + ": " + CountText(r.blocksWritten, "block") + " written, " +
                CountText(r.blocksVerified, "block") + " read";
     }
+    if (r.speed && r.ran())
+        return SpeedClosingText(r) + took;
     switch (r.verdict()) {
     case Verdict::Genuine:
         return "Completed" + took + ": " + BlocksDone(r) + ", " +

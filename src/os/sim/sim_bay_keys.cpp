@@ -1,5 +1,6 @@
 #include "os/sim/sim_bay_keys.h"
 
+#include <chrono>
 #include <limits>
 
 #include "fake/size_text.h"
@@ -259,20 +260,92 @@ std::string RemapLost(std::string_view v, SimDriveConfig& d) {
     return ReadWord(v, d.remapStale, kWords);
 }
 
+std::string Rate(std::string_view v, fake::PaceModel& pace) {
+    return ReadSize(v, pace.rate);
+}
 std::string WriteRate(std::string_view v, SimDriveConfig& d) {
-    return ReadSize(v, d.writeRate);
+    return Rate(v, d.writePace);
+}
+std::string ReadRate(std::string_view v, SimDriveConfig& d) {
+    return Rate(v, d.readPace);
 }
 
-std::string SlowAfter(std::string_view v, SimDriveConfig& d) {
-    std::uint64_t after = 0;
-    std::string error = ReadSize(v, after);
-    if (error.empty())
-        d.slowAfter = after;
+std::string Microseconds(std::string_view v, std::chrono::nanoseconds& field) {
+    const std::optional<std::uint64_t> n = ParseBayNumber(v);
+    if (!n || *n > kMaxDelayMicroseconds)
+        return Quoted(v) + " is not a time in microseconds (0 to 60000000)";
+    field = std::chrono::microseconds(*n);
+    return {};
+}
+std::string ReadLatency(std::string_view v, SimDriveConfig& d) {
+    return Microseconds(v, d.readPace.sequentialLatency);
+}
+std::string ReadRandom(std::string_view v, SimDriveConfig& d) {
+    return Microseconds(v, d.readPace.randomLatency);
+}
+std::string WriteLatency(std::string_view v, SimDriveConfig& d) {
+    return Microseconds(v, d.writePace.sequentialLatency);
+}
+std::string WriteRandom(std::string_view v, SimDriveConfig& d) {
+    return Microseconds(v, d.writePace.randomLatency);
+}
+
+std::string StallEvery(std::string_view v, fake::PaceModel& pace) {
+    std::string error = ReadSize(v, pace.stallEvery);
+    if (error.empty() && pace.stallEvery == 0)
+        return Quoted(v) + " is not a size above 0";
     return error;
 }
+std::string ReadStallEvery(std::string_view v, SimDriveConfig& d) {
+    return StallEvery(v, d.readPace);
+}
+std::string WriteStallEvery(std::string_view v, SimDriveConfig& d) {
+    return StallEvery(v, d.writePace);
+}
+std::string StallMs(std::string_view v, std::chrono::nanoseconds& field) {
+    const std::optional<std::uint64_t> n = ParseBayNumber(v);
+    if (!n || *n > kMaxDelayMicroseconds / 1000)
+        return Quoted(v) + " is not a time in milliseconds (0 to 60000)";
+    field = std::chrono::milliseconds(*n);
+    return {};
+}
+std::string ReadStallMs(std::string_view v, SimDriveConfig& d) {
+    return StallMs(v, d.readPace.stallTime);
+}
+std::string WriteStallMs(std::string_view v, SimDriveConfig& d) {
+    return StallMs(v, d.writePace.stallTime);
+}
 
+std::string OptionalSize(std::string_view v, std::optional<std::uint64_t>& field) {
+    std::uint64_t bytes = 0;
+    std::string error = ReadSize(v, bytes);
+    if (error.empty())
+        field = bytes;
+    return error;
+}
+std::string SlowAfter(std::string_view v, SimDriveConfig& d) {
+    return OptionalSize(v, d.writePace.slowAfter);
+}
+std::string SlowFrom(std::string_view v, SimDriveConfig& d) {
+    return OptionalSize(v, d.writePace.slowFrom);
+}
 std::string SlowRate(std::string_view v, SimDriveConfig& d) {
-    return ReadSize(v, d.slowRate);
+    return ReadSize(v, d.writePace.slowRate);
+}
+std::string ReadSlowAfter(std::string_view v, SimDriveConfig& d) {
+    return OptionalSize(v, d.readPace.slowAfter);
+}
+std::string ReadSlowFrom(std::string_view v, SimDriveConfig& d) {
+    return OptionalSize(v, d.readPace.slowFrom);
+}
+std::string ReadSlowRate(std::string_view v, SimDriveConfig& d) {
+    return ReadSize(v, d.readPace.slowRate);
+}
+
+std::string PaceKey(std::string_view v, SimDriveConfig& d) {
+    static constexpr std::pair<std::string_view, bool> kWords[] = {{"sleep", false},
+                                                                   {"clock", true}};
+    return ReadWord(v, d.paceOnClock, kWords);
 }
 
 std::string LockKey(std::string_view v, SimDriveConfig& d) {
@@ -313,7 +386,21 @@ constexpr BayKey kKeys[] = {
     {"remap_lost", RemapLost},
     {"write_rate", WriteRate},
     {"slow_after", SlowAfter},
+    {"slow_from", SlowFrom},
     {"slow_rate", SlowRate},
+    {"write_latency_us", WriteLatency},
+    {"write_random_us", WriteRandom},
+    {"write_stall_every", WriteStallEvery},
+    {"write_stall_ms", WriteStallMs},
+    {"read_rate", ReadRate},
+    {"read_latency_us", ReadLatency},
+    {"read_random_us", ReadRandom},
+    {"read_stall_every", ReadStallEvery},
+    {"read_stall_ms", ReadStallMs},
+    {"read_slow_after", ReadSlowAfter},
+    {"read_slow_from", ReadSlowFrom},
+    {"read_slow_rate", ReadSlowRate},
+    {"pace", PaceKey},
     {"lock", LockKey},
     {"geometry_query", GeometryQuery},
 };
@@ -393,9 +480,22 @@ std::optional<BayKeyError> CheckBayDrive(const SimDriveConfig& d,
     if (has("remap_lost") && !has("remap"))
         return BayKeyError{"remap_lost", "needs remap: what a remapping drive reads where it "
                                          "lost the data"};
-    if (has("slow_after") != has("slow_rate") || (has("slow_rate") && d.slowRate == 0))
-        return BayKeyError{has("slow_after") ? "slow_after" : "slow_rate",
-                           "slow_after and slow_rate go together, with a rate above 0"};
+    // A slow-down needs its point and its rate; a stall its spacing and its length.
+    for (const char* prefix : {"", "read_"}) {
+        const std::string p(prefix);
+        const fake::PaceModel& pace = p.empty() ? d.writePace : d.readPace;
+        const bool point = has((p + "slow_after").c_str()) || has((p + "slow_from").c_str());
+        const std::string rate = p + "slow_rate";
+        if (point != has(rate.c_str()) || (has(rate.c_str()) && pace.slowRate == 0))
+            return BayKeyError{
+                point ? (has((p + "slow_after").c_str()) ? p + "slow_after" : p + "slow_from")
+                      : rate,
+                p + "slow_after or " + p + "slow_from goes with " + rate + ", a rate above 0"};
+        const std::string stall = (p.empty() ? "write_" : p) + "stall_";
+        if (has((stall + "every").c_str()) != has((stall + "ms").c_str()))
+            return BayKeyError{has((stall + "every").c_str()) ? stall + "every" : stall + "ms",
+                               stall + "every and " + stall + "ms go together"};
+    }
     const std::uint64_t sectors = d.VolumeBytes() / d.sector;
     for (const char* key : {"read_errors", "write_errors", "short_transfers"}) {
         const std::string_view name(key);

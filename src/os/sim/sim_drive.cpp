@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "os/sim/sim_clock.h"
 #include "os/sim/sim_error_codes.h"
 
 namespace corvane::os::sim {
@@ -60,8 +61,8 @@ std::string SimDrive::Identity() const {
 SimDrive::SimDrive(SimDriveConfig config)
     : config_(std::move(config)), totalSectors_(config_.VolumeBytes() / config_.sector),
       store_(config_.sector, config_.content == Content::Random, ContentSeed(config_.name)),
-      counterfeit_(CounterfeitOf(config_), store_),
-      pace_(config_.writeRate, config_.slowAfter, config_.slowRate), plugged_(NextPlug()) {}
+      counterfeit_(CounterfeitOf(config_), store_), readPace_(config_.readPace),
+      writePace_(config_.writePace), plugged_(NextPlug()) {}
 
 SimDrive::Opened SimDrive::Open(VolumeShare share) {
     std::lock_guard lock(mutex_);
@@ -134,11 +135,16 @@ std::optional<SimDrive::Span> SimDrive::Check(std::uint64_t offset, std::uint32_
     return span;
 }
 
-void SimDrive::Delay(bool write, std::uint32_t length) {
-    std::chrono::microseconds wait(config_.delayMicroseconds);
-    if (write)
-        wait += pace_.Write(length);
-    if (wait.count() != 0)
+void SimDrive::Delay(bool write, std::uint64_t offset, std::uint32_t length) {
+    const fake::TransferCost cost = (write ? writePace_ : readPace_).Take(offset, length);
+    const std::chrono::nanoseconds wait =
+        std::chrono::microseconds(config_.delayMicroseconds) + cost.time;
+    if (cost.stalled) {
+        std::lock_guard lock(mutex_);
+        (write ? writeStalls_ : readStalls_).push_back(offset);
+    }
+    SimClock::Advance(wait);
+    if (wait.count() != 0 && !config_.paceOnClock)
         std::this_thread::sleep_for(wait);
 }
 
@@ -154,7 +160,7 @@ bool SimDrive::CountTransfer() {
 }
 
 IoResult SimDrive::Read(std::uint64_t offset, void* buffer, std::uint32_t length) {
-    Delay(false, length);
+    Delay(false, offset, length);
     std::lock_guard lock(mutex_);
     if (!CountTransfer())
         return Failed(kSimErrorGone);
@@ -172,7 +178,7 @@ IoResult SimDrive::Read(std::uint64_t offset, void* buffer, std::uint32_t length
 }
 
 IoResult SimDrive::Write(std::uint64_t offset, const void* buffer, std::uint32_t length) {
-    Delay(true, length);
+    Delay(true, offset, length);
     std::lock_guard lock(mutex_);
     if (!CountTransfer())
         return Failed(kSimErrorGone);
@@ -187,6 +193,11 @@ IoResult SimDrive::Write(std::uint64_t offset, const void* buffer, std::uint32_t
     if (counterfeit_.Write(span->first, span->count, static_cast<const std::uint8_t*>(buffer)) != 0)
         return Failed(kSimErrorIo);
     return IoResult{true, span->count * config_.sector, 0};
+}
+
+std::vector<std::uint64_t> SimDrive::Stalls(bool write) const {
+    std::lock_guard lock(mutex_);
+    return write ? writeStalls_ : readStalls_;
 }
 
 int SimDrive::OpenHandles() const {

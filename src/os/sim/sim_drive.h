@@ -8,7 +8,7 @@
 
 #include "fake/counterfeit.h"
 #include "fake/sector_store.h"
-#include "fake/write_pace.h"
+#include "fake/transfer_pace.h"
 #include "os/sim/sim_drive_config.h"
 #include "os/volume.h"
 
@@ -53,6 +53,9 @@ public:
     IoResult Read(std::uint64_t offset, void* buffer, std::uint32_t length);
     IoResult Write(std::uint64_t offset, const void* buffer, std::uint32_t length);
 
+    // Where the drive stalled, by the byte offset of the transfer that stalled.
+    std::vector<std::uint64_t> Stalls(bool write) const;
+
     int OpenHandles() const;
     std::uint64_t Transfers() const;
     std::size_t StoredExtents() const;
@@ -67,8 +70,9 @@ private:
     std::optional<Span> Check(std::uint64_t offset, std::uint32_t length, IoResult& failure) const;
     // Counts a transfer; false (and the drive gone) once it has done its last one.
     bool CountTransfer();
-    // Waits what a transfer takes: the drive's delay, and a write's bytes at its rate.
-    void Delay(bool write, std::uint32_t length);
+    // Spends what a transfer takes: the drive's delay and its pace, on the bay's clock and,
+    // unless the drive paces on the clock only, waiting.
+    void Delay(bool write, std::uint64_t offset, std::uint32_t length);
 
     const SimDriveConfig config_;
     const std::uint64_t totalSectors_;
@@ -82,7 +86,10 @@ private:
     std::optional<std::uint64_t> lockHolder_;
     std::atomic<bool> gone_{false};
     std::uint64_t transfers_ = 0;
-    fake::WritePace pace_;
+    fake::TransferPace readPace_;
+    fake::TransferPace writePace_;
+    std::vector<std::uint64_t> readStalls_;
+    std::vector<std::uint64_t> writeStalls_;
     const std::uint64_t plugged_;
 };
 

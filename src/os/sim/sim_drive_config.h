@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fake/address_map.h"
+#include "fake/transfer_pace.h"
 #include "fake/write_cache.h"
 #include "os/bus_type.h"
 #include "os/drives.h"
@@ -97,11 +98,13 @@ struct SimDriveConfig {
     // what it held before it was ever written.
     std::optional<std::uint64_t> remap;
     bool remapStale = false;
-    // Writes move at this many bytes a second (0: as fast as the machine), and at slowRate once
-    // slowAfter bytes were written in all: a drive that slows down as it fills.
-    std::uint64_t writeRate = 0;
-    std::optional<std::uint64_t> slowAfter;
-    std::uint64_t slowRate = 0;
+    // How long reads and writes take besides delayMicroseconds: rates, the cost of a transfer
+    // in line or elsewhere, stalls, and a drop to a crawl past a point.
+    fake::PaceModel readPace;
+    fake::PaceModel writePace;
+    // The time a transfer takes is only added to the bay's clock (sim_clock.h), with no wait:
+    // a measurement of the drive is then exact and takes no time.
+    bool paceOnClock = false;
     // The volume lock is refused.
     bool lockRefused = false;
     // The geometry request fails.

@@ -34,6 +34,33 @@ TEST(FakeOptions, TheCommandLineOfAHandMadeFake) {
     EXPECT_EQ(o.fuseOptions, "allow_other,ro");
 }
 
+TEST(FakeOptions, PaceOfReadsAndWritesGoesToItsOwnDirection) {
+    const ParsedOptions p = ParseFakeOptions(
+        Split("m --size 1GB --write-rate 20MB --write-latency 300 --write-random-latency 2000 "
+              "--write-stall-every 64MiB --write-stall-ms 250 --slow-from 512MiB --slow-rate 1MB "
+              "--read-rate=40MB --read-random-latency 500 --read-slow-after 1GiB "
+              "--read-slow-rate 2MB"));
+    ASSERT_TRUE(p.ok) << p.error;
+    using std::chrono::microseconds;
+    using std::chrono::milliseconds;
+    const fake::PaceModel& w = p.options.model.writePace;
+    EXPECT_EQ(w.rate, 20'000'000U);
+    EXPECT_EQ(w.sequentialLatency, microseconds(300));
+    EXPECT_EQ(w.randomLatency, microseconds(2000));
+    EXPECT_EQ(w.stallEvery, 64U << 20);
+    EXPECT_EQ(w.stallTime, milliseconds(250));
+    EXPECT_EQ(w.slowFrom, std::optional<std::uint64_t>(512U << 20));
+    EXPECT_FALSE(w.slowAfter);
+    EXPECT_EQ(w.slowRate, 1'000'000U);
+    const fake::PaceModel& r = p.options.model.readPace;
+    EXPECT_EQ(r.rate, 40'000'000U);
+    EXPECT_EQ(r.sequentialLatency, microseconds(0));
+    EXPECT_EQ(r.randomLatency, microseconds(500));
+    EXPECT_EQ(r.slowAfter, std::optional<std::uint64_t>(1ULL << 30));
+    EXPECT_EQ(r.slowRate, 2'000'000U);
+    EXPECT_EQ(r.stallEvery, 0U);
+}
+
 TEST(FakeOptions, DefaultsMakeAGenuineDriveInMemoryAsADaemon) {
     const ParsedOptions p = ParseFakeOptions(Split("m --size 1GB"));
     ASSERT_TRUE(p.ok) << p.error;
@@ -95,9 +122,14 @@ TEST(FakeOptions, BadCommandLinesAreRefusedWithTheReason) {
         {"m --size 1GB --foreground=yes", "takes no value"},
         {"m n --size 1GB", "only one mount point"},
         {"m --size 1GB --remap 1000", "--remap must be a multiple of 512"},
-        {"m --size 1GB --slow-after 1GiB", "--slow-after and --slow-rate go together"},
-        {"m --size 1GB --slow-after 1GiB --slow-rate 0",
-         "--slow-after and --slow-rate go together"},
+        {"m --size 1GB --slow-after 1GiB", "--slow-after or --slow-from goes with --slow-rate"},
+        {"m --size 1GB --slow-after 1GiB --slow-rate 0", "--slow-rate must be above 0"},
+        {"m --size 1GB --read-slow-from 1GiB",
+         "--read-slow-after or --read-slow-from goes with --read-slow-rate"},
+        {"m --size 1GB --write-stall-every 64MiB", "--write-stall-every and --write-stall-ms"},
+        {"m --size 1GB --read-stall-ms 5", "--read-stall-every and --read-stall-ms"},
+        {"m --size 1GB --read-latency 1ms", "--read-latency needs a whole number"},
+        {"m --size 1GB --write-random-latency 60000001", "from 0 to 60000000"},
     };
     for (const auto& c : cases) {
         const ParsedOptions p = ParseFakeOptions(Split(c.line));
