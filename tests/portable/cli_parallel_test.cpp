@@ -61,7 +61,7 @@ protected:
             drives.push_back(IdentifyDrive(*platform_.drives, nullptr, name));
         cli::TestRunOptions options;
         options.mode = mode;
-        options.answers = cli::TestAnswers{true, false, {}};
+        options.answers = cli::TestAnswers{false, {}};
         return cli::RunDriveTests(platform_, console, drives, options, interrupted);
     }
 

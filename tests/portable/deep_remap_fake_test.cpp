@@ -42,7 +42,6 @@ cli::DriveReport RunMode(TestMode mode) {
     cli::CliConsole console(out, cli::StatusLine::Off, false);
     cli::TestRunOptions options;
     options.mode = mode;
-    options.answers.yes = true; // and No to the format offer
     options.closingLines = false;
     const std::atomic<bool> interrupted{false};
     const auto reports = cli::RunDriveTests(

@@ -163,7 +163,9 @@ public:
         } else {
             cli::TestRunOptions options;
             options.mode = command_.mode;
-            options.answers = cli::TestAnswers{true, command_.format, {}};
+            options.answers = cli::TestAnswers{command_.format, {}};
+            if (platform.targets)
+                options.pins = pins;
 #ifndef _WIN32
             // A real drive on Linux is formatted here, as the window does; a simulated one
             // only gets the commands.

@@ -10,10 +10,7 @@ CliTestView::CliTestView(TestAnswers answers, CliConsole& console, int slot, Dri
 
 int CliTestView::MessageBox(const std::string& text, const std::string& caption,
                             std::uint32_t style) {
-    const bool question = (style & kMbYesNo) != 0;
-    if (question && caption == kConfirmCaption && text == kConfirmText)
-        return answers_.yes ? kIdYes : kIdNo; // asked once for every drive of the run
-    if (!question) {
+    if ((style & kMbYesNo) == 0) {
         {
             std::lock_guard lock(mutex_);
             report_.messages.push_back({caption, text, std::nullopt});
