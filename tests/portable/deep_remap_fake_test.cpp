@@ -44,8 +44,9 @@ cli::DriveReport RunMode(TestMode mode) {
     options.mode = mode;
     options.closingLines = false;
     const std::atomic<bool> interrupted{false};
-    const auto reports = cli::RunDriveTests(
-        platform, console, {IdentifyDrive(*platform.drives, nullptr, "E:")}, options, interrupted);
+    const auto reports =
+        cli::RunDriveTests(platform, console, {cli::IdentifyDrive(*platform.drives, nullptr, "E:")},
+                           options, interrupted);
     std::fclose(out);
     return reports.at(0);
 }

@@ -16,7 +16,7 @@
 #include "hosts/drive_fix.h"
 #include "sizetest/size_test_texts.h"
 
-namespace corvane {
+namespace corvane::cli {
 namespace {
 
 using probe::ProbeVerdict;
@@ -61,17 +61,17 @@ public:
 
     int Run() {
         const std::string& name = command_.drive;
-        if (!command_.yes && !cli::StdinIsTerminal())
+        if (!command_.yes && !StdinIsTerminal())
             return Refuse("no terminal to ask for confirmation on; pass --yes to confirm that "
                           "everything on " +
-                          cli::ShownName(name) + " may be destroyed");
+                          ShownName(name) + " may be destroyed");
         const std::unique_ptr<CliDriveSession> session = CliDriveSession::Open(app_, frontEnd_);
         if (!session)
             return Refuse("");
         os::Platform& platform = app_.Platform();
         std::string why;
-        std::optional<cli::DriveIdentity> identity =
-            cli::ChooseDrive(*session, *platform.drives, name, command_.allowFixed, why, "fix");
+        std::optional<DriveIdentity> identity =
+            ChooseDrive(*session, *platform.drives, name, command_.allowFixed, why, "fix");
         if (!identity)
             return Refuse(why);
         // The same checks as before a test: in use, read-only, held by the system; pinned.
@@ -104,7 +104,7 @@ public:
                     PlanPartition(*command_.verifiedBytes, drive_.reportedSize, sector, why);
                 if (plan)
                     std::printf("%s\n",
-                                cli::FixCommandsText(drive_.name, *plan, command_.fat32).c_str());
+                                FixCommandsText(drive_.name, *plan, command_.fat32).c_str());
             }
             return Refuse(drive_.name + " is a simulated drive: nothing was written" +
                           (command_.verifiedBytes ? "" : " (give its real size with --size)"));
@@ -118,7 +118,7 @@ public:
         }
 
         std::atomic<bool> interrupted{false};
-        cli::InstallInterruptFlag(interrupted);
+        InstallInterruptFlag(interrupted);
         const std::string holds = check.contents.empty() ? "" : "\n    holds: " + check.contents;
         if (plan) {
             if (const int declined = Confirm(QuestionText(*plan, "as given with --size", holds));
@@ -144,16 +144,14 @@ public:
         }
 
         if (!plan) {
-            cli::CliConsole console(stdout,
-                                    cli::TerminalRedraws(stdout) ? cli::StatusLine::Terminal
-                                                                 : cli::StatusLine::Plain,
-                                    false);
-            cli::ProbeRunOptions options;
+            CliConsole console(
+                stdout, TerminalRedraws(stdout) ? StatusLine::Terminal : StatusLine::Plain, false);
+            ProbeRunOptions options;
             options.cacheLimitBytes = probe::kDefaultCacheLimitBytes;
             options.closingLines = false;
-            const std::vector<cli::DriveReport> reports =
-                cli::RunDriveProbes(platform, console, {drive_}, options, interrupted);
-            const cli::DriveReport& report = reports.at(0);
+            const std::vector<DriveReport> reports =
+                RunDriveProbes(platform, console, {drive_}, options, interrupted);
+            const DriveReport& report = reports.at(0);
             if (!report.probe || !report.notTested.empty())
                 return Refuse(
                     drive_.name + " was not partitioned: " +
@@ -205,8 +203,7 @@ private:
     }
 
     std::string DriveLine() const {
-        return drive_.name + "  " + cli::ModelText(drive_) + "  " +
-               SizeWithBytes(drive_.reportedSize);
+        return drive_.name + "  " + ModelText(drive_) + "  " + SizeWithBytes(drive_.reportedSize);
     }
 
     // The question names the drive, the area and what the drive will still claim to be.
@@ -238,14 +235,14 @@ private:
             std::fflush(stdout);
             return kExitOk;
         }
-        std::FILE* ask = cli::IsTerminal(stdout) ? stdout : stderr;
+        std::FILE* ask = IsTerminal(stdout) ? stdout : stderr;
         std::fprintf(ask, "%s\n", text.c_str());
-        switch (cli::AskYesNo(prompt + " [y/N] ", ask)) {
-        case cli::Answer::Yes:
+        switch (AskYesNo(prompt + " [y/N] ", ask)) {
+        case Answer::Yes:
             return kExitOk;
-        case cli::Answer::Cancelled:
+        case Answer::Cancelled:
             return Refuse("cancelled; " + nothing);
-        case cli::Answer::No:
+        case Answer::No:
             break;
         }
         return Refuse("not confirmed; " + nothing);
@@ -254,7 +251,7 @@ private:
     CCorvaneApp& app_;
     CliFrontEnd& frontEnd_;
     const CliCommand& command_;
-    cli::DriveIdentity drive_;
+    DriveIdentity drive_;
 };
 
 } // namespace
@@ -290,4 +287,4 @@ int RunFixCommand(CCorvaneApp& app, CliFrontEnd& frontEnd, const CliCommand& com
     return FixCommand(app, frontEnd, command).Run();
 }
 
-} // namespace corvane
+} // namespace corvane::cli
