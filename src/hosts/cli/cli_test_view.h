@@ -58,7 +58,7 @@ public:
     bool Ended() const;
 
 private:
-    void DrawLocked(bool force);
+    void DrawLocked();
     double SecondsLocked() const;
 
     TestAnswers answers_;
@@ -71,7 +71,6 @@ private:
     bool running_ = false;
     bool ended_ = false;
     std::chrono::steady_clock::time_point start_{};
-    std::chrono::steady_clock::time_point lastDraw_{};
 };
 
 } // namespace corvane::cli
