@@ -5,7 +5,6 @@
 
 #include "drives/panel_text.h"
 #include "drives/partition_plan.h"
-#include "drives/pinned_drives.h"
 #include "fake/size_text.h"
 #include "hosts/cli/cli_commands.h"
 #include "hosts/cli/cli_console.h"
@@ -70,20 +69,12 @@ public:
             return Refuse("");
         os::Platform& platform = app_.Platform();
         std::string why;
-        std::optional<DriveIdentity> identity =
-            ChooseDrive(*session, *platform.drives, name, command_.allowFixed, why, "fix");
-        if (!identity)
+        std::optional<ChosenDrive> taken =
+            TakeDrive(*session, platform, name, command_.allowFixed, {}, why, "fix");
+        if (!taken)
             return Refuse(why);
-        // The same checks as before a test: in use, read-only, held by the system; pinned.
-        os::TargetCheck check;
-        if (platform.targets) {
-            check = platform.targets->Check(identity->name);
-            if (check.refusal)
-                return Refuse(*check.refusal);
-        }
-        if (identity->reportedSize == 0)
-            return Refuse(identity->name + " " + kZeroSectorsText);
-        drive_ = *identity;
+        drive_ = taken->identity;
+        const os::TargetCheck& check = taken->check;
         const std::uint32_t sector = drive_.sectorSize;
         // Only a whole drive takes a table; a system that cannot write one refuses here, before
         // the question, not after the probe.
@@ -131,17 +122,8 @@ public:
                    declined != kExitOk) {
             return declined;
         }
-        // The question may have waited long: from here on a volume is opened for writing only
-        // on the very device confirmed.
-        if (platform.targets) {
-            if (const std::optional<std::string> refusal = platform.targets->Recheck(check.pin))
-                return Refuse(*refusal);
-            platform.drives = std::make_unique<PinnedDriveSystem>(
-                std::move(platform.drives), std::vector<os::TargetPin>{check.pin},
-                [](const std::string& line) {
-                    std::fprintf(stderr, "corvane-cli: %s\n", line.c_str());
-                });
-        }
+        if (const std::optional<std::string> refusal = PinConfirmed(platform, {*taken}))
+            return Refuse(*refusal);
 
         if (!plan) {
             CliConsole console(

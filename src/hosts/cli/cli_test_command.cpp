@@ -6,7 +6,6 @@
 #include <set>
 
 #include "drives/panel_text.h"
-#include "drives/pinned_drives.h"
 #include "hosts/cli/cli_commands.h"
 #include "hosts/cli/cli_console.h"
 #include "hosts/cli/cli_deep.h"
@@ -33,12 +32,6 @@ std::string JoinedNames(const std::vector<std::string>& names) {
         text += (text.empty() ? "" : ", ") + name;
     return text;
 }
-
-// A drive chosen for the run: who it is, and the device the checks pinned with what it holds.
-struct ChosenDrive {
-    DriveIdentity identity;
-    os::TargetCheck check;
-};
 
 // What the confirmation names before its question: every drive whose data is destroyed, and
 // what it holds today where the system tells.
@@ -76,42 +69,16 @@ public:
         if (!session)
             return Refuse("");
         os::Platform& platform = app_.Platform();
-        os::IDriveSystem& drives = *platform.drives;
         std::vector<ChosenDrive> chosen;
         std::string refusals;
         for (const std::string& name : names) {
             std::string why;
-            std::optional<DriveIdentity> identity =
-                ChooseDrive(*session, drives, name, command_.allowFixed, why);
-            // The platform's checks (the bay's for simulated drives, whose names may be a real
-            // drive's): in use, read-only, held by the system, and the device pinned.
-            os::TargetCheck check;
-            if (identity && platform.targets) {
-                check = platform.targets->Check(identity->name);
-                if (check.refusal) {
-                    why = *check.refusal;
-                    identity.reset();
-                }
-            }
-            // One device under two names (its node and a link) would be written twice at once.
-            if (identity && !check.pin.identity.empty())
-                for (const ChosenDrive& other : chosen)
-                    if (other.check.pin.identity == check.pin.identity) {
-                        why = identity->name + " and " + other.identity.name +
-                              " are the same device, named twice";
-                        identity.reset();
-                        break;
-                    }
-            // A drive with no sectors is refused before the question, as the window refuses it
-            // before it asks: there is nothing to confirm.
-            if (identity && identity->reportedSize == 0) {
-                why = identity->name + " " + kZeroSectorsText;
-                identity.reset();
-            }
-            if (!identity)
+            std::optional<ChosenDrive> taken =
+                TakeDrive(*session, platform, name, command_.allowFixed, chosen, why);
+            if (!taken)
                 refusals += (refusals.empty() ? "" : "\ncorvane-cli: ") + why;
             else
-                chosen.push_back(ChosenDrive{std::move(*identity), std::move(check)});
+                chosen.push_back(std::move(*taken));
         }
         // One drive that may not be tested stops the whole run before anything is written.
         if (!refusals.empty())
@@ -121,23 +88,14 @@ public:
         InstallInterruptFlag(interrupted);
         if (const int declined = Confirm(chosen); declined != kExitOk)
             return declined;
-        // The question may have waited long: each drive is checked again, and from here on a
-        // volume is opened for writing only on the very devices confirmed.
+        if (const std::optional<std::string> refusal = PinConfirmed(platform, chosen))
+            return Refuse(*refusal);
         std::vector<DriveIdentity> identities;
         std::vector<os::TargetPin> pins;
         for (const ChosenDrive& c : chosen) {
-            if (platform.targets)
-                if (const std::optional<std::string> refusal =
-                        platform.targets->Recheck(c.check.pin))
-                    return Refuse(*refusal);
             identities.push_back(c.identity);
             pins.push_back(c.check.pin);
         }
-        if (platform.targets)
-            platform.drives = std::make_unique<PinnedDriveSystem>(
-                std::move(platform.drives), pins, [](const std::string& line) {
-                    std::fprintf(stderr, "corvane-cli: %s\n", line.c_str());
-                });
 
         const StatusLine status = command_.quiet          ? StatusLine::Off
                                   : TerminalRedraws(out_) ? StatusLine::Terminal
