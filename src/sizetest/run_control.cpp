@@ -33,24 +33,44 @@ void CTestRunControl::JoinFinishedWorker() {
         m_worker.join();
 }
 
-void CTestRunControl::OnStartTest(const CDevice* current, std::atomic<std::uint32_t>& sectorSize,
-                                  bool deviceListEmpty) {
+bool CTestRunControl::ReadyForRun() {
     // The previous run's worker may still be finishing its block and end steps on the volume;
     // a second run waits until it has ended (the end steps reset the buttons then).
     if (m_bWorkerActive.load())
-        return;
+        return false;
     JoinFinishedWorker();
-
     m_nBlockSectors.store(static_cast<std::int32_t>(kBlockSectors));
+    return true;
+}
+
+std::uint64_t CTestRunControl::RunSize(const std::string& drive,
+                                       std::atomic<std::uint32_t>& sectorSize) {
     std::uint64_t size = 0;
-    if (current != nullptr && !current->m_drive.empty() && m_platform.drives)
-        size = GetDriveSize(*m_platform.drives, current->m_drive, sectorSize);
+    if (!drive.empty() && m_platform.drives)
+        size = GetDriveSize(*m_platform.drives, drive, sectorSize);
     const std::uint32_t ss = sectorSize.load();
-    const std::uint64_t total = ss == 0 ? 0 : size / ss;
-    if (total == 0) {
+    if (ss == 0 || size / ss == 0) {
         m_view.MessageBox(kZeroSectorsText, "", kMbOk);
-        return;
+        return 0;
     }
+    return size;
+}
+
+void CTestRunControl::ShowRunStarting() {
+    m_view.ResetMap();
+    m_view.ShowZeroFields();
+    m_bTestRunning.store(1);
+    m_view.ShowRunningButtons();
+}
+
+void CTestRunControl::OnStartTest(const CDevice* current, std::atomic<std::uint32_t>& sectorSize,
+                                  bool deviceListEmpty) {
+    if (!ReadyForRun())
+        return;
+    const std::uint64_t size = RunSize(current != nullptr ? current->m_drive : "", sectorSize);
+    if (size == 0)
+        return;
+    const std::uint32_t ss = sectorSize.load();
     // The drive asked about is taken before the question: while it is open the window keeps
     // serving messages, and a device change may refill the list and replace (and free) the
     // record that current points to.
@@ -70,10 +90,7 @@ void CTestRunControl::OnStartTest(const CDevice* current, std::atomic<std::uint3
     std::string question(kConfirmText);
     if (nameDriveInQuestion)
         question += "\n\n" + DriveNamedText(*current, size, contents);
-    m_view.ResetMap();
-    m_view.ShowZeroFields();
-    m_bTestRunning.store(1);
-    m_view.ShowRunningButtons();
+    ShowRunStarting();
     if (m_view.MessageBox(question, kConfirmCaption, kMbYesNo | kMbIconExclamation) != kIdYes ||
         (pin && Refused(m_platform.targets->Recheck(*pin)))) {
         // The run flag stays set; nothing reads it before the next Start sets it again.
@@ -82,7 +99,23 @@ void CTestRunControl::OnStartTest(const CDevice* current, std::atomic<std::uint3
     }
     // The run takes its drive, size and sector size now: what the user confirmed is what it
     // writes, whatever the selection does meanwhile.
-    m_pending = PendingRun{std::move(drive), ss, size, m_nTestMode.load(), std::move(pin)};
+    LaunchWorker(PendingRun{std::move(drive), ss, size, m_nTestMode.load(), std::move(pin)});
+}
+
+void CTestRunControl::StartConfirmed(const std::string& drive,
+                                     std::atomic<std::uint32_t>& sectorSize,
+                                     std::optional<os::TargetPin> pin) {
+    if (!ReadyForRun())
+        return;
+    const std::uint64_t size = RunSize(drive, sectorSize);
+    if (size == 0)
+        return;
+    ShowRunStarting();
+    LaunchWorker(PendingRun{drive, sectorSize.load(), size, m_nTestMode.load(), std::move(pin)});
+}
+
+void CTestRunControl::LaunchWorker(PendingRun run) {
+    m_pending = std::move(run);
     m_bWorkerActive.store(true);
     m_worker = std::thread([this] {
         const unsigned code = SizeTestThread(this);

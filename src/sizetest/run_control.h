@@ -31,6 +31,12 @@ public:
     // the size query refreshes; deviceListEmpty decides Start Test's state after a No.
     void OnStartTest(const CDevice* current, std::atomic<std::uint32_t>& sectorSize,
                      bool deviceListEmpty);
+    // Start Test for a host that asked its own question: the user has confirmed drive, and
+    // pin, where the platform checks targets, is the device confirmed and checked again after
+    // the answer. The size is read as Start Test reads it (no sectors: the same box, no run);
+    // no question is asked and nothing is checked again.
+    void StartConfirmed(const std::string& drive, std::atomic<std::uint32_t>& sectorSize,
+                        std::optional<os::TargetPin> pin);
     void OnStopTest();
     // The mode radios: 0 Quick Test, 1 Full Test. A running test keeps its mode.
     void OnTestMode(int mode);
@@ -80,6 +86,13 @@ private:
     };
     // Why the drive must not be destroyed, shown and logged; false when it may.
     bool Refused(const std::optional<std::string>& refusal);
+    // False while the previous run's worker still exists; joins one that has ended.
+    bool ReadyForRun();
+    // The drive's size in bytes; 0, after the box that says so, when it has no sectors.
+    std::uint64_t RunSize(const std::string& drive, std::atomic<std::uint32_t>& sectorSize);
+    // The map, the figures and the buttons as a run starts, with the run flag set.
+    void ShowRunStarting();
+    void LaunchWorker(PendingRun run);
     unsigned RunWorker();
     void JoinFinishedWorker();
 

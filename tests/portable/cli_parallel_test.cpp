@@ -69,10 +69,10 @@ protected:
         cli::CliConsole console(out_, cli::StatusLine::Plain, true);
         std::vector<cli::DriveIdentity> drives;
         for (const std::string& name : names)
-            drives.push_back(IdentifyDrive(*platform_.drives, nullptr, name));
+            drives.push_back(cli::IdentifyDrive(*platform_.drives, nullptr, name));
         cli::TestRunOptions options;
         options.mode = mode;
-        options.answers = cli::TestAnswers{true, false, {}};
+        options.answers = cli::TestAnswers{false, {}};
         return cli::RunDriveTests(platform_, console, drives, options, interrupted);
     }
 
@@ -121,7 +121,7 @@ TEST_F(CliParallelTest, FiveDrivesInOneRunEachWorkerOnItsOwnDrive) {
     EXPECT_EQ(reports[0].blocksVerified, reports[0].blocksPerPass);
     EXPECT_EQ(reports[1].blocksWritten, reports[1].blocksPerPass);
     EXPECT_EQ(reports[1].blocksVerified, 0u);
-    EXPECT_EQ(cli::WorstExitCode(reports), kExitFailure);
+    EXPECT_EQ(cli::WorstExitCode(reports), cli::kExitFailure);
 
     // Every volume operation came from a worker, and each worker touched one drive only, a
     // different one for each drive.
@@ -176,7 +176,7 @@ TEST_F(CliParallelTest, AnInterruptStopsEveryDriveAtItsNextBlock) {
                   0u)
             << cli::ClosingLineText(r);
     }
-    EXPECT_EQ(cli::WorstExitCode(reports), kExitStopped);
+    EXPECT_EQ(cli::WorstExitCode(reports), cli::kExitStopped);
 }
 
 // Probes of several drives in one run, each on a thread of its own: the same workers as the
@@ -188,7 +188,7 @@ TEST_F(CliParallelTest, ProbesOfThreeDrivesEachOnItsOwnThread) {
     cli::CliConsole console(out_, cli::StatusLine::Plain, true);
     std::vector<cli::DriveIdentity> drives;
     for (const std::string& name : names)
-        drives.push_back(IdentifyDrive(*platform_.drives, nullptr, name));
+        drives.push_back(cli::IdentifyDrive(*platform_.drives, nullptr, name));
     cli::ProbeRunOptions options;
     options.cacheLimitBytes = 1024 * 1024;
     const std::vector<DriveReport> reports =

@@ -42,11 +42,11 @@ cli::DriveReport RunMode(TestMode mode) {
     cli::CliConsole console(out, cli::StatusLine::Off, false);
     cli::TestRunOptions options;
     options.mode = mode;
-    options.answers.yes = true; // and No to the format offer
     options.closingLines = false;
     const std::atomic<bool> interrupted{false};
-    const auto reports = cli::RunDriveTests(
-        platform, console, {IdentifyDrive(*platform.drives, nullptr, "E:")}, options, interrupted);
+    const auto reports =
+        cli::RunDriveTests(platform, console, {cli::IdentifyDrive(*platform.drives, nullptr, "E:")},
+                           options, interrupted);
     std::fclose(out);
     return reports.at(0);
 }

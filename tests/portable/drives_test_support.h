@@ -105,7 +105,7 @@ struct DriveHarness {
     os::sim::SimDriveBay bay;
     CountingRecorder recorder;
     os::sim::SimSystem system;
-    CliDriveView view;
+    cli::CliDriveView view;
     std::vector<std::pair<std::string, int>> settingWrites;
     CDriveState state;
 };

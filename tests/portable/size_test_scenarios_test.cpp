@@ -453,6 +453,28 @@ TEST(RunControl, ZeroSectorsAndDeclinedConfirmation) {
     EXPECT_TRUE(run.Writes().empty());
 }
 
+// A host that asked its own question starts the run as confirmed: no second question, the
+// same refusal of a drive without sectors, and the volume opened only on the pinned device.
+TEST(RunControl, ConfirmedStartAsksNothingAndKeepsToItsPin) {
+    TestRunFixture run({BayDrive("E:", 16'000'000'000)});
+    run.Control().StartConfirmed("X:", run.sectorSize, std::nullopt);
+    run.Control().WaitForWorker();
+    EXPECT_EQ(run.Control().LastOutcome(), std::nullopt);
+    EXPECT_EQ(run.BoxTexts(), std::vector<std::string>{kZeroSectorsText});
+
+    run.Control().StartConfirmed("E:", run.sectorSize, os::TargetPin{"E:", "another device"});
+    run.Control().WaitForWorker();
+    EXPECT_EQ(run.Control().LastOutcome(), SizeTestOutcome::NoVolume);
+    EXPECT_TRUE(run.Writes().empty());
+
+    run.Control().StartConfirmed("E:", run.sectorSize, std::nullopt);
+    run.Control().WaitForWorker();
+    EXPECT_EQ(run.Control().LastOutcome(), SizeTestOutcome::Genuine);
+    // The format offer is the one question; the confirmation was never shown.
+    EXPECT_EQ(run.BoxTexts(), (std::vector<std::string>{kZeroSectorsText, kGenuineVerdict}));
+    EXPECT_EQ(run.Writes().size(), 119u);
+}
+
 TEST(RunControl, SecondStartWaitsForTheFirstWorkerAndCloseWaitsForIt) {
     TestRunFixture run({BayDrive("E:", 16'000'000'000)});
     std::atomic<int> secondStarts{0};

@@ -5,7 +5,7 @@
 #include "hosts/cli/cli_commands.h"
 #include "hosts/cli/cli_front_end.h"
 
-namespace corvane {
+namespace corvane::cli {
 
 std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliCommand& command) {
     CLI::App cli{"Corvane: exposes counterfeit and failing flash drives", "corvane-cli"};
@@ -33,4 +33,4 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliComman
     return std::nullopt;
 }
 
-} // namespace corvane
+} // namespace corvane::cli

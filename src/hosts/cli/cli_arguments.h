@@ -3,7 +3,7 @@
 
 #include "hosts/cli/cli_command.h"
 
-namespace corvane {
+namespace corvane::cli {
 
 // Reads the command line into command. Returns an exit code when the program ends here: 0
 // after --help or --version (printed), kExitNoTest after a wrong command, a missing drive, an
@@ -11,4 +11,4 @@ namespace corvane {
 // Returns nothing when the command is to run.
 std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliCommand& command);
 
-} // namespace corvane
+} // namespace corvane::cli

@@ -7,7 +7,7 @@
 #include "probe/probe_engine.h"
 #include "sizetest/test_mode.h"
 
-namespace corvane {
+namespace corvane::cli {
 
 // The command the command line asked for, with its arguments.
 struct CliCommand {
@@ -39,4 +39,4 @@ struct CliCommand {
     bool fat32 = false;
 };
 
-} // namespace corvane
+} // namespace corvane::cli

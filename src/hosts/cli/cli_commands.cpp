@@ -1,6 +1,6 @@
 #include "hosts/cli/cli_commands.h"
 
-namespace corvane {
+namespace corvane::cli {
 namespace {
 
 constexpr CliCommandEntry kCommands[] = {
@@ -17,4 +17,4 @@ std::span<const CliCommandEntry> CliCommands() {
     return kCommands;
 }
 
-} // namespace corvane
+} // namespace corvane::cli

@@ -7,7 +7,7 @@ namespace CLI {
 class App;
 }
 
-namespace corvane {
+namespace corvane::cli {
 
 // One command of corvane-cli: how the command line names it (registering it sets the kind and
 // the arguments of command when it is chosen) and what it does once start-up has passed (its
@@ -31,4 +31,4 @@ int RunTestCommand(CCorvaneApp& app, CliFrontEnd& frontEnd, const CliCommand& co
 void AddFixCommand(CLI::App& cli, CliCommand& command);
 int RunFixCommand(CCorvaneApp& app, CliFrontEnd& frontEnd, const CliCommand& command);
 
-} // namespace corvane
+} // namespace corvane::cli

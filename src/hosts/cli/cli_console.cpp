@@ -12,6 +12,7 @@ int CliConsole::AddDrive(const std::string& name) {
     names_.push_back(name);
     lines_.emplace_back();
     ended_.push_back(false);
+    lastDue_.emplace_back();
     return static_cast<int>(names_.size()) - 1;
 }
 
@@ -73,6 +74,26 @@ void CliConsole::Print(const std::string& text) {
     if (status_ == StatusLine::Terminal)
         DrawBlockLocked();
     std::fflush(out_);
+}
+
+void CliConsole::StartStatus(int slot) {
+    std::lock_guard lock(mutex_);
+    if (status_ == StatusLine::Plain)
+        lastDue_[slot] = std::chrono::steady_clock::now();
+}
+
+bool CliConsole::StatusDue(int slot) {
+    std::lock_guard lock(mutex_);
+    if (status_ == StatusLine::Off)
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    const auto period = status_ == StatusLine::Terminal
+                            ? std::chrono::duration_cast<std::chrono::milliseconds>(kTerminalPeriod)
+                            : std::chrono::duration_cast<std::chrono::milliseconds>(kPlainPeriod);
+    if (now - lastDue_[slot] < period)
+        return false;
+    lastDue_[slot] = now;
+    return true;
 }
 
 void CliConsole::ShowStatus(int slot, const std::string& line) {

@@ -34,6 +34,13 @@ public:
     void Message(int slot, const std::string& text);
     // Text of nobody's drive (the confirmation, the summary), printed whole.
     void Print(const std::string& text);
+    // Slot's drive starts its run now: plain status lines begin once it has lasted a period,
+    // so a short run prints none.
+    void StartStatus(int slot);
+    // True when slot's status line is due (a period has passed since it was last due, or a
+    // terminal has not drawn it yet), counting it as drawn; never with status lines off. The
+    // views ask here before they compose a line, so every drive keeps the same pace.
+    bool StatusDue(int slot);
     // Slot's status line now reads line.
     void ShowStatus(int slot, const std::string& line);
     // Slot's drive has ended its run: its status line goes and never comes back.
@@ -53,6 +60,7 @@ private:
     std::vector<std::string> names_;
     std::vector<std::optional<std::string>> lines_; // nullopt: no line (not started or ended)
     std::vector<bool> ended_;
+    std::vector<std::chrono::steady_clock::time_point> lastDue_;
     int shown_ = 0; // status lines on the screen below the messages
 };
 

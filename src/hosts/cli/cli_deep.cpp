@@ -94,6 +94,7 @@ public:
         const std::string& drive = report_.identity.name;
         report_.started = std::chrono::system_clock::now();
         began_ = std::chrono::steady_clock::now();
+        console_.StartStatus(slot_);
         DeepResult result;
         std::atomic<std::uint32_t> sectorSize{0};
         const std::uint64_t size = GetDriveBytes(*platform_.drives, drive, sectorSize);
@@ -221,23 +222,8 @@ private:
     }
 
     void Show(const deep::DeepProgress& p) {
-        if (console_.Status() == StatusLine::Off)
+        if (!console_.StatusDue(slot_))
             return;
-        const auto now = std::chrono::steady_clock::now();
-        const auto period =
-            console_.Status() == StatusLine::Terminal
-                ? std::chrono::duration_cast<std::chrono::milliseconds>(kTerminalPeriod)
-                : std::chrono::duration_cast<std::chrono::milliseconds>(kPlainPeriod);
-        if (now - lastDraw_ < period)
-            return;
-        if (lastDraw_ == std::chrono::steady_clock::time_point{} &&
-            console_.Status() == StatusLine::Plain) {
-            // Plain status lines begin once the run has lasted a period: a short run shows none.
-            lastDraw_ = began_;
-            if (now - lastDraw_ < period)
-                return;
-        }
-        lastDraw_ = now;
         const double rate =
             p.passSeconds > 0 ? static_cast<double>(p.passBytes) / p.passSeconds : 0;
         const int columns = console_.Status() == StatusLine::Terminal ? console_.Columns() : 1000;
@@ -253,7 +239,6 @@ private:
     const DeepRunOptions& options_;
     const std::atomic<bool>& interrupted_;
     std::chrono::steady_clock::time_point began_{};
-    std::chrono::steady_clock::time_point lastDraw_{};
 };
 
 } // namespace

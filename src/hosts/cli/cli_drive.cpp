@@ -6,7 +6,7 @@
 #include "drives/drive_queries.h"
 #include "drives/panel_text.h"
 
-namespace corvane {
+namespace corvane::cli {
 
 namespace {
 
@@ -45,9 +45,9 @@ std::shared_ptr<CDevice> FindListed(const CDriveState& state, const std::string&
     return nullptr;
 }
 
-cli::DriveIdentity IdentifyDrive(os::IDriveSystem& drives, const CDevice* record,
-                                 const std::string& name) {
-    cli::DriveIdentity identity;
+DriveIdentity IdentifyDrive(os::IDriveSystem& drives, const CDevice* record,
+                            const std::string& name) {
+    DriveIdentity identity;
     identity.name = record != nullptr ? record->m_drive : name;
     if (record != nullptr) {
         BrandModel names = SplitBrandModel(record->m_vendorProduct);
@@ -83,4 +83,4 @@ std::unique_ptr<CliDriveSession> CliDriveSession::Open(CCorvaneApp& app, CliFron
     return std::make_unique<CliDriveSession>(app, frontEnd);
 }
 
-} // namespace corvane
+} // namespace corvane::cli

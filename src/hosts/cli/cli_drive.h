@@ -9,7 +9,7 @@
 #include "hosts/cli/cli_front_end.h"
 #include "hosts/cli/cli_report.h"
 
-namespace corvane {
+namespace corvane::cli {
 
 // The drive name as the list keeps it: "e", "e:" and "E:\" are E:; "/dev/sdb" is sdb; any
 // other text stays as it is.
@@ -35,7 +35,7 @@ std::shared_ptr<CDevice> FindListed(const CDriveState& state, const std::string&
 // Who a drive is and its size: from its listed record when it has one (as the panel names its
 // brand, model and firmware), from the system's queries alone otherwise. Reads the geometry,
 // never the volume.
-cli::DriveIdentity IdentifyDrive(os::IDriveSystem& drives, const CDevice* record,
-                                 const std::string& name);
+DriveIdentity IdentifyDrive(os::IDriveSystem& drives, const CDevice* record,
+                            const std::string& name);
 
-} // namespace corvane
+} // namespace corvane::cli

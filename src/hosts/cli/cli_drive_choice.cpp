@@ -1,5 +1,10 @@
 #include "hosts/cli/cli_drive_choice.h"
 
+#include <cstdio>
+
+#include "drives/pinned_drives.h"
+#include "sizetest/size_test_texts.h"
+
 namespace corvane::cli {
 
 std::string ShownName(const std::string& name) {
@@ -29,6 +34,57 @@ std::optional<DriveIdentity> ChooseDrive(CliDriveSession& session, os::IDriveSys
     if (identity.sectorSize == 0)
         identity.sectorSize = 512;
     return identity;
+}
+
+std::optional<ChosenDrive> TakeDrive(CliDriveSession& session, os::Platform& platform,
+                                     const std::string& drive, bool allowFixed,
+                                     const std::vector<ChosenDrive>& others, std::string& why,
+                                     const char* verb) {
+    std::optional<DriveIdentity> identity =
+        ChooseDrive(session, *platform.drives, drive, allowFixed, why, verb);
+    if (!identity)
+        return std::nullopt;
+    // The platform's checks (the bay's for simulated drives, whose names may be a real
+    // drive's): in use, read-only, held by the system, and the device pinned.
+    os::TargetCheck check;
+    if (platform.targets) {
+        check = platform.targets->Check(identity->name);
+        if (check.refusal) {
+            why = *check.refusal;
+            return std::nullopt;
+        }
+    }
+    // One device under two names (its node and a link) would be written twice at once.
+    if (!check.pin.identity.empty())
+        for (const ChosenDrive& other : others)
+            if (other.check.pin.identity == check.pin.identity) {
+                why = identity->name + " and " + other.identity.name +
+                      " are the same device, named twice";
+                return std::nullopt;
+            }
+    // A drive with no sectors is refused before the question, as the window refuses it before
+    // it asks: there is nothing to confirm.
+    if (identity->reportedSize == 0) {
+        why = identity->name + " " + kZeroSectorsText;
+        return std::nullopt;
+    }
+    return ChosenDrive{std::move(*identity), std::move(check)};
+}
+
+std::optional<std::string> PinConfirmed(os::Platform& platform,
+                                        const std::vector<ChosenDrive>& drives) {
+    if (!platform.targets)
+        return std::nullopt;
+    std::vector<os::TargetPin> pins;
+    for (const ChosenDrive& c : drives) {
+        if (std::optional<std::string> refusal = platform.targets->Recheck(c.check.pin))
+            return refusal;
+        pins.push_back(c.check.pin);
+    }
+    platform.drives = std::make_unique<PinnedDriveSystem>(
+        std::move(platform.drives), std::move(pins),
+        [](const std::string& line) { std::fprintf(stderr, "corvane-cli: %s\n", line.c_str()); });
+    return std::nullopt;
 }
 
 } // namespace corvane::cli

@@ -3,9 +3,11 @@
 // allowed) a drive the system does not call removable.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hosts/cli/cli_drive.h"
 #include "os/drives.h"
+#include "os/platform.h"
 
 namespace corvane::cli {
 
@@ -19,5 +21,28 @@ std::string ShownName(const std::string& name);
 std::optional<DriveIdentity> ChooseDrive(CliDriveSession& session, os::IDriveSystem& drives,
                                          const std::string& drive, bool allowFixed,
                                          std::string& why, const char* verb = "test");
+
+// A drive taken for a destructive run: who it is, and the device the checks pinned with what
+// it holds.
+struct ChosenDrive {
+    DriveIdentity identity;
+    os::TargetCheck check;
+};
+
+// The drive of that name as ChooseDrive finds it, once the platform's checks let it be
+// written (in use, read-only, held by the system; the device pinned), when it is not a device
+// among others under another name, and when it has sectors to test. Empty, with why set,
+// otherwise. Every mode of every destructive command takes its drives here, before its
+// question.
+std::optional<ChosenDrive> TakeDrive(CliDriveSession& session, os::Platform& platform,
+                                     const std::string& drive, bool allowFixed,
+                                     const std::vector<ChosenDrive>& others, std::string& why,
+                                     const char* verb = "test");
+
+// After the question, which may have waited long: each drive is checked again, and from then
+// on the platform opens a volume for writing only on the very devices confirmed (a refused
+// open is told on stderr). Returns the first refusal, with nothing pinned.
+std::optional<std::string> PinConfirmed(os::Platform& platform,
+                                        const std::vector<ChosenDrive>& drives);
 
 } // namespace corvane::cli

@@ -2,7 +2,7 @@
 
 #include "drives/drive_state.h"
 
-namespace corvane {
+namespace corvane::cli {
 
 void CliDriveView::ComboResetContent() {
     lines_.clear();
@@ -52,4 +52,4 @@ std::optional<bool> CliDriveView::Enabled(int id) const {
     return it->second;
 }
 
-} // namespace corvane
+} // namespace corvane::cli

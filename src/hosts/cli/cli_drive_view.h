@@ -10,8 +10,10 @@
 #include "drives/drive_view.h"
 
 namespace corvane {
-
 class CDriveState;
+}
+
+namespace corvane::cli {
 
 // The drive controls without a window: keeps what each control would show, for the terminal
 // front end and the tests. Message boxes are recorded and passed on to a host when one is
@@ -69,4 +71,4 @@ private:
     int refreshes_ = 0;
 };
 
-} // namespace corvane
+} // namespace corvane::cli

@@ -16,7 +16,7 @@
 #include "hosts/drive_fix.h"
 #include "sizetest/size_test_texts.h"
 
-namespace corvane {
+namespace corvane::cli {
 namespace {
 
 using probe::ProbeVerdict;
@@ -61,29 +61,21 @@ public:
 
     int Run() {
         const std::string& name = command_.drive;
-        if (!command_.yes && !cli::StdinIsTerminal())
+        if (!command_.yes && !StdinIsTerminal())
             return Refuse("no terminal to ask for confirmation on; pass --yes to confirm that "
                           "everything on " +
-                          cli::ShownName(name) + " may be destroyed");
+                          ShownName(name) + " may be destroyed");
         const std::unique_ptr<CliDriveSession> session = CliDriveSession::Open(app_, frontEnd_);
         if (!session)
             return Refuse("");
         os::Platform& platform = app_.Platform();
         std::string why;
-        std::optional<cli::DriveIdentity> identity =
-            cli::ChooseDrive(*session, *platform.drives, name, command_.allowFixed, why, "fix");
-        if (!identity)
+        std::optional<ChosenDrive> taken =
+            TakeDrive(*session, platform, name, command_.allowFixed, {}, why, "fix");
+        if (!taken)
             return Refuse(why);
-        // The same checks as before a test: in use, read-only, held by the system; pinned.
-        os::TargetCheck check;
-        if (platform.targets) {
-            check = platform.targets->Check(identity->name);
-            if (check.refusal)
-                return Refuse(*check.refusal);
-        }
-        if (identity->reportedSize == 0)
-            return Refuse(identity->name + " " + kZeroSectorsText);
-        drive_ = *identity;
+        drive_ = taken->identity;
+        const os::TargetCheck& check = taken->check;
         const std::uint32_t sector = drive_.sectorSize;
         // Only a whole drive takes a table; a system that cannot write one refuses here, before
         // the question, not after the probe.
@@ -118,12 +110,11 @@ public:
                     PlanPartition(*command_.verifiedBytes, drive_.reportedSize, sector, why);
                 if (plan)
 #ifdef _WIN32
-                    std::printf(
-                        "%s\n",
-                        cli::FixStepsTextWindows(drive_.name, *plan, command_.fat32).c_str());
+                    std::printf("%s\n",
+                                FixStepsTextWindows(drive_.name, *plan, command_.fat32).c_str());
 #else
                     std::printf("%s\n",
-                                cli::FixCommandsText(drive_.name, *plan, command_.fat32).c_str());
+                                FixCommandsText(drive_.name, *plan, command_.fat32).c_str());
 #endif
             }
             return Refuse(drive_.name + " is a simulated drive: nothing was written" +
@@ -154,7 +145,7 @@ public:
         }
 
         std::atomic<bool> interrupted{false};
-        cli::InstallInterruptFlag(interrupted);
+        InstallInterruptFlag(interrupted);
         const std::string holds = check.contents.empty() ? "" : "\n    holds: " + check.contents;
         if (plan) {
             if (const int declined = Confirm(QuestionText(*plan, "as given with --size", holds));
@@ -170,28 +161,27 @@ public:
         // The question may have waited long: from here on a volume is opened for writing only
         // on the very device confirmed.
         if (platform.targets) {
-            if (const std::optional<std::string> refusal = platform.targets->Recheck(check.pin))
+            if (const std::optional<std::string> refusal = PinConfirmed(platform, {*taken}))
                 return Refuse(*refusal);
             ownPins = {check.pin};
-        } else if (const std::optional<std::string> moved = Repin(platform, ownPins)) {
-            return Refuse(*moved);
+        } else {
+            if (const std::optional<std::string> moved = Repin(platform, ownPins))
+                return Refuse(*moved);
+            platform.drives = std::make_unique<PinnedDriveSystem>(
+                std::move(platform.drives), ownPins, [](const std::string& line) {
+                    std::fprintf(stderr, "corvane-cli: %s\n", line.c_str());
+                });
         }
-        platform.drives = std::make_unique<PinnedDriveSystem>(
-            std::move(platform.drives), ownPins, [](const std::string& line) {
-                std::fprintf(stderr, "corvane-cli: %s\n", line.c_str());
-            });
 
         if (!plan) {
-            cli::CliConsole console(stdout,
-                                    cli::TerminalRedraws(stdout) ? cli::StatusLine::Terminal
-                                                                 : cli::StatusLine::Plain,
-                                    false);
-            cli::ProbeRunOptions options;
+            CliConsole console(
+                stdout, TerminalRedraws(stdout) ? StatusLine::Terminal : StatusLine::Plain, false);
+            ProbeRunOptions options;
             options.cacheLimitBytes = probe::kDefaultCacheLimitBytes;
             options.closingLines = false;
-            const std::vector<cli::DriveReport> reports =
-                cli::RunDriveProbes(platform, console, {drive_}, options, interrupted);
-            const cli::DriveReport& report = reports.at(0);
+            const std::vector<DriveReport> reports =
+                RunDriveProbes(platform, console, {drive_}, options, interrupted);
+            const DriveReport& report = reports.at(0);
             if (!report.probe || !report.notTested.empty())
                 return Refuse(
                     drive_.name + " was not partitioned: " +
@@ -275,7 +265,7 @@ private:
 
     std::string DriveLine() const {
         std::string line =
-            drive_.name + "  " + cli::ModelText(drive_) + "  " + SizeWithBytes(drive_.reportedSize);
+            drive_.name + "  " + ModelText(drive_) + "  " + SizeWithBytes(drive_.reportedSize);
         if (device_ != drive_.name)
             line += "\n  on " + device_ +
                     ", the whole disk that holds it: " + SizeWithBytes(deviceBytes_) +
@@ -312,14 +302,14 @@ private:
             std::fflush(stdout);
             return kExitOk;
         }
-        std::FILE* ask = cli::IsTerminal(stdout) ? stdout : stderr;
+        std::FILE* ask = IsTerminal(stdout) ? stdout : stderr;
         std::fprintf(ask, "%s\n", text.c_str());
-        switch (cli::AskYesNo(prompt + " [y/N] ", ask)) {
-        case cli::Answer::Yes:
+        switch (AskYesNo(prompt + " [y/N] ", ask)) {
+        case Answer::Yes:
             return kExitOk;
-        case cli::Answer::Cancelled:
+        case Answer::Cancelled:
             return Refuse("cancelled; " + nothing);
-        case cli::Answer::No:
+        case Answer::No:
             break;
         }
         return Refuse("not confirmed; " + nothing);
@@ -328,7 +318,7 @@ private:
     CCorvaneApp& app_;
     CliFrontEnd& frontEnd_;
     const CliCommand& command_;
-    cli::DriveIdentity drive_;
+    DriveIdentity drive_;
     // The whole device that takes the table (drive_.name but for a Windows letter) and its size.
     std::string device_;
     std::uint64_t deviceBytes_ = 0;
@@ -367,4 +357,4 @@ int RunFixCommand(CCorvaneApp& app, CliFrontEnd& frontEnd, const CliCommand& com
     return FixCommand(app, frontEnd, command).Run();
 }
 
-} // namespace corvane
+} // namespace corvane::cli

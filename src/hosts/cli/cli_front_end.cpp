@@ -4,7 +4,7 @@
 
 #include "hosts/cli/cli_commands.h"
 
-namespace corvane {
+namespace corvane::cli {
 
 int CliFrontEnd::MessageBox(const std::string& text, const std::string& caption,
                             std::uint32_t style) {
@@ -27,4 +27,4 @@ bool CliFrontEnd::RunMainDialog(CCorvaneApp& app) {
     return false;
 }
 
-} // namespace corvane
+} // namespace corvane::cli

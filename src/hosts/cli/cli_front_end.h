@@ -4,7 +4,7 @@
 #include "app/corvane_app.h"
 #include "hosts/cli/cli_command.h"
 
-namespace corvane {
+namespace corvane::cli {
 
 // Exit codes of corvane-cli.
 inline constexpr int kExitOk = 0;
@@ -32,4 +32,4 @@ private:
     int exitCode_ = kExitOk;
 };
 
-} // namespace corvane
+} // namespace corvane::cli

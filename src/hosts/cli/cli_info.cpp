@@ -6,7 +6,7 @@
 #include "hosts/cli/cli_drive.h"
 #include "hosts/cli/cli_report_json.h"
 
-namespace corvane {
+namespace corvane::cli {
 
 void AddInfoCommand(CLI::App& cli, CliCommand& command) {
     CLI::App* info = cli.add_subcommand("info", "show what the drive panel shows for a drive");
@@ -21,15 +21,15 @@ int RunInfoCommand(CCorvaneApp& app, CliFrontEnd& frontEnd, const CliCommand& co
     auto fail = [&command](const std::string& why) {
         std::fprintf(stderr, "corvane-cli: %s\n", why.c_str());
         if (command.json)
-            std::printf("%s\n", cli::ErrorReportJson("info", kExitNoTest, why).c_str());
+            std::printf("%s\n", ErrorReportJson("info", kExitNoTest, why).c_str());
         return kExitNoTest;
     };
     const std::unique_ptr<CliDriveSession> session = CliDriveSession::Open(app, frontEnd);
     if (!session) {
         if (command.json)
-            std::printf("%s\n", cli::ErrorReportJson("info", kExitNoTest,
-                                                     "no drive access on this platform")
-                                    .c_str());
+            std::printf(
+                "%s\n",
+                ErrorReportJson("info", kExitNoTest, "no drive access on this platform").c_str());
         return kExitNoTest;
     }
     const std::string wanted = ListedName(command.drive);
@@ -42,13 +42,13 @@ int RunInfoCommand(CCorvaneApp& app, CliFrontEnd& frontEnd, const CliCommand& co
                     " is not a listed removable drive (corvane-cli list shows them)");
     session->view.ComboSetCurSel(static_cast<int>(index));
     session->state.OnDriveSelChange();
-    std::vector<cli::PanelLine> panel;
+    std::vector<PanelLine> panel;
     for (const PanelField& field : CDriveState::PanelFields())
         panel.emplace_back(field.caption, session->view.Text(field.id));
     if (command.json) {
-        const cli::DriveIdentity identity =
+        const DriveIdentity identity =
             IdentifyDrive(*app.Platform().drives, list[index].get(), wanted);
-        std::printf("%s\n", cli::InfoReportJson(identity, panel).c_str());
+        std::printf("%s\n", InfoReportJson(identity, panel).c_str());
         return kExitOk;
     }
     for (const auto& [caption, text] : panel)
@@ -56,4 +56,4 @@ int RunInfoCommand(CCorvaneApp& app, CliFrontEnd& frontEnd, const CliCommand& co
     return kExitOk;
 }
 
-} // namespace corvane
+} // namespace corvane::cli

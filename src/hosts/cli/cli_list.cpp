@@ -6,7 +6,7 @@
 #include "hosts/cli/cli_drive.h"
 #include "hosts/cli/cli_report_json.h"
 
-namespace corvane {
+namespace corvane::cli {
 
 void AddListCommand(CLI::App& cli, CliCommand& command) {
     CLI::App* list = cli.add_subcommand("list", "list the removable drives that can be tested");
@@ -20,16 +20,16 @@ int RunListCommand(CCorvaneApp& app, CliFrontEnd& frontEnd, const CliCommand& co
     const std::unique_ptr<CliDriveSession> session = CliDriveSession::Open(app, frontEnd);
     if (!session) {
         if (command.json)
-            std::printf("%s\n", cli::ErrorReportJson("list", kExitNoTest,
-                                                     "no drive access on this platform")
-                                    .c_str());
+            std::printf(
+                "%s\n",
+                ErrorReportJson("list", kExitNoTest, "no drive access on this platform").c_str());
         return kExitNoTest;
     }
     if (command.json) {
-        std::vector<cli::DriveIdentity> drives;
+        std::vector<DriveIdentity> drives;
         for (const auto& record : session->state.m_DeviceList)
             drives.push_back(IdentifyDrive(*app.Platform().drives, record.get(), record->m_drive));
-        std::printf("%s\n", cli::ListReportJson(drives).c_str());
+        std::printf("%s\n", ListReportJson(drives).c_str());
         return kExitOk;
     }
     const std::vector<std::string>& lines = session->view.ComboLines();
@@ -40,4 +40,4 @@ int RunListCommand(CCorvaneApp& app, CliFrontEnd& frontEnd, const CliCommand& co
     return kExitOk;
 }
 
-} // namespace corvane
+} // namespace corvane::cli

@@ -6,7 +6,6 @@
 #include <set>
 
 #include "drives/panel_text.h"
-#include "drives/pinned_drives.h"
 #include "hosts/cli/cli_commands.h"
 #include "hosts/cli/cli_console.h"
 #include "hosts/cli/cli_deep.h"
@@ -25,11 +24,8 @@
 #include "fake/size_text.h"
 #include "sizetest/size_test_texts.h"
 
-namespace corvane {
+namespace corvane::cli {
 namespace {
-
-using cli::ChooseDrive;
-using cli::ShownName;
 
 std::string JoinedNames(const std::vector<std::string>& names) {
     std::string text;
@@ -38,21 +34,15 @@ std::string JoinedNames(const std::vector<std::string>& names) {
     return text;
 }
 
-// A drive chosen for the run: who it is, and the device the checks pinned with what it holds.
-struct ChosenDrive {
-    cli::DriveIdentity identity;
-    os::TargetCheck check;
-};
-
 // What the confirmation names before its question: every drive whose data is destroyed, and
 // what it holds today where the system tells.
 std::string DestroyedDrivesText(const std::vector<ChosenDrive>& drives) {
     std::string text = drives.size() == 1 ? "Everything on this drive will be destroyed:"
                                           : "Everything on these drives will be destroyed:";
     for (const ChosenDrive& c : drives) {
-        const cli::DriveIdentity& d = c.identity;
-        text += "\n  " + d.name + "  " + cli::ModelText(d) + "  " + FormatSize(d.reportedSize) +
-                " (" + std::to_string(d.reportedSize) + " bytes)";
+        const DriveIdentity& d = c.identity;
+        text += "\n  " + d.name + "  " + ModelText(d) + "  " + FormatSize(d.reportedSize) + " (" +
+                std::to_string(d.reportedSize) + " bytes)";
         if (!c.check.contents.empty())
             text += "\n    holds: " + c.check.contents;
     }
@@ -72,7 +62,7 @@ public:
                 return Refuse(ShownName(drive) + " is named more than once");
             names.push_back(drive);
         }
-        if (!command_.yes && !cli::StdinIsTerminal())
+        if (!command_.yes && !StdinIsTerminal())
             return Refuse("no terminal to ask for confirmation on; pass --yes to confirm that "
                           "everything on " +
                           JoinedNames(names) + " may be destroyed");
@@ -80,99 +70,63 @@ public:
         if (!session)
             return Refuse("");
         os::Platform& platform = app_.Platform();
-        os::IDriveSystem& drives = *platform.drives;
         std::vector<ChosenDrive> chosen;
         std::string refusals;
         for (const std::string& name : names) {
             std::string why;
-            std::optional<cli::DriveIdentity> identity =
-                ChooseDrive(*session, drives, name, command_.allowFixed, why);
-            // The platform's checks (the bay's for simulated drives, whose names may be a real
-            // drive's): in use, read-only, held by the system, and the device pinned.
-            os::TargetCheck check;
-            if (identity && platform.targets) {
-                check = platform.targets->Check(identity->name);
-                if (check.refusal) {
-                    why = *check.refusal;
-                    identity.reset();
-                }
-            }
-            // One device under two names (its node and a link) would be written twice at once.
-            if (identity && !check.pin.identity.empty())
-                for (const ChosenDrive& other : chosen)
-                    if (other.check.pin.identity == check.pin.identity) {
-                        why = identity->name + " and " + other.identity.name +
-                              " are the same device, named twice";
-                        identity.reset();
-                        break;
-                    }
-            // A drive with no sectors is refused before the question, as the window refuses it
-            // before it asks: there is nothing to confirm.
-            if (identity && identity->reportedSize == 0) {
-                why = identity->name + " " + kZeroSectorsText;
-                identity.reset();
-            }
-            if (!identity)
+            std::optional<ChosenDrive> taken =
+                TakeDrive(*session, platform, name, command_.allowFixed, chosen, why);
+            if (!taken)
                 refusals += (refusals.empty() ? "" : "\ncorvane-cli: ") + why;
             else
-                chosen.push_back(ChosenDrive{std::move(*identity), std::move(check)});
+                chosen.push_back(std::move(*taken));
         }
         // One drive that may not be tested stops the whole run before anything is written.
         if (!refusals.empty())
             return Refuse(refusals);
 
         std::atomic<bool> interrupted{false};
-        cli::InstallInterruptFlag(interrupted);
+        InstallInterruptFlag(interrupted);
         if (const int declined = Confirm(chosen); declined != kExitOk)
             return declined;
-        // The question may have waited long: each drive is checked again, and from here on a
-        // volume is opened for writing only on the very devices confirmed.
-        std::vector<cli::DriveIdentity> identities;
+        if (const std::optional<std::string> refusal = PinConfirmed(platform, chosen))
+            return Refuse(*refusal);
+        std::vector<DriveIdentity> identities;
         std::vector<os::TargetPin> pins;
         for (const ChosenDrive& c : chosen) {
-            if (platform.targets)
-                if (const std::optional<std::string> refusal =
-                        platform.targets->Recheck(c.check.pin))
-                    return Refuse(*refusal);
             identities.push_back(c.identity);
             pins.push_back(c.check.pin);
         }
-        if (platform.targets)
-            platform.drives = std::make_unique<PinnedDriveSystem>(
-                std::move(platform.drives), pins, [](const std::string& line) {
-                    std::fprintf(stderr, "corvane-cli: %s\n", line.c_str());
-                });
 
-        const cli::StatusLine status = command_.quiet               ? cli::StatusLine::Off
-                                       : cli::TerminalRedraws(out_) ? cli::StatusLine::Terminal
-                                                                    : cli::StatusLine::Plain;
-        cli::CliConsole console(out_, status, chosen.size() > 1);
-        std::vector<cli::DriveReport> reports;
+        const StatusLine status = command_.quiet          ? StatusLine::Off
+                                  : TerminalRedraws(out_) ? StatusLine::Terminal
+                                                          : StatusLine::Plain;
+        CliConsole console(out_, status, chosen.size() > 1);
+        std::vector<DriveReport> reports;
         if (command_.mode == TestMode::Speed) {
-            cli::SpeedRunOptions options;
+            SpeedRunOptions options;
             // The label was checked when the command line was read (AddTestCommand).
             if (std::string error; !command_.speedLabel.empty())
-                cli::ParseSpeedLabel(command_.speedLabel, options.label, error);
+                ParseSpeedLabel(command_.speedLabel, options.label, error);
             options.closingLines = !command_.quiet;
-            reports =
-                cli::RunDriveSpeeds(app_.Platform(), console, identities, options, interrupted);
+            reports = RunDriveSpeeds(app_.Platform(), console, identities, options, interrupted);
         } else if (command_.mode == TestMode::Deep) {
-            cli::DeepRunOptions options;
+            DeepRunOptions options;
             options.stopAtFirst = command_.stopAtFirst;
             options.resume = command_.resume;
             options.closingLines = !command_.quiet;
-            reports =
-                cli::RunDriveDeeps(app_.Platform(), console, identities, options, interrupted);
+            reports = RunDriveDeeps(app_.Platform(), console, identities, options, interrupted);
         } else if (command_.mode == TestMode::Probe) {
-            cli::ProbeRunOptions options;
+            ProbeRunOptions options;
             options.cacheLimitBytes = command_.cacheLimitBytes;
             options.closingLines = !command_.quiet;
-            reports =
-                cli::RunDriveProbes(app_.Platform(), console, identities, options, interrupted);
+            reports = RunDriveProbes(app_.Platform(), console, identities, options, interrupted);
         } else {
-            cli::TestRunOptions options;
+            TestRunOptions options;
             options.mode = command_.mode;
-            options.answers = cli::TestAnswers{true, command_.format, {}};
+            options.answers = TestAnswers{command_.format, {}};
+            if (platform.targets)
+                options.pins = pins;
 #ifndef _WIN32
             // A real drive on Linux is formatted here, as the window does; a simulated one
             // only gets the commands.
@@ -186,14 +140,13 @@ public:
                 };
 #endif
             options.closingLines = !command_.quiet;
-            reports =
-                cli::RunDriveTests(app_.Platform(), console, identities, options, interrupted);
+            reports = RunDriveTests(app_.Platform(), console, identities, options, interrupted);
         }
         if (reports.size() > 1 && !command_.quiet)
-            console.Print("\n" + cli::SummaryTableText(reports));
-        const int exitCode = cli::WorstExitCode(reports);
+            console.Print("\n" + SummaryTableText(reports));
+        const int exitCode = WorstExitCode(reports);
         if (command_.json)
-            std::printf("%s\n", cli::TestReportJson(reports, exitCode).c_str());
+            std::printf("%s\n", TestReportJson(reports, exitCode).c_str());
         return exitCode;
     }
 
@@ -202,9 +155,9 @@ private:
         if (!why.empty())
             std::fprintf(stderr, "corvane-cli: %s\n", why.c_str());
         if (command_.json)
-            std::printf("%s\n",
-                        cli::TestReportJson({}, kExitNoTest, why.empty() ? "no drive access" : why)
-                            .c_str());
+            std::printf(
+                "%s\n",
+                TestReportJson({}, kExitNoTest, why.empty() ? "no drive access" : why).c_str());
         return kExitNoTest;
     }
 
@@ -219,14 +172,14 @@ private:
             return kExitOk;
         }
         // Asked where the person at the terminal sees it, also when stdout is piped.
-        std::FILE* ask = cli::IsTerminal(out_) ? out_ : stderr;
+        std::FILE* ask = IsTerminal(out_) ? out_ : stderr;
         std::fprintf(ask, "%s\n", text.c_str());
-        switch (cli::AskYesNo(prompt + " [y/N] ", ask)) {
-        case cli::Answer::Yes:
+        switch (AskYesNo(prompt + " [y/N] ", ask)) {
+        case Answer::Yes:
             return kExitOk;
-        case cli::Answer::Cancelled:
+        case Answer::Cancelled:
             return Refuse("cancelled; nothing was written");
-        case cli::Answer::No:
+        case Answer::No:
             break;
         }
         return Refuse("not confirmed; nothing was written");
@@ -299,7 +252,7 @@ void AddTestCommand(CLI::App& cli, CliCommand& command) {
             [&command](const std::string& text) {
                 std::vector<const speed::SpeedClass*> classes;
                 std::string error;
-                if (!cli::ParseSpeedLabel(text, classes, error))
+                if (!ParseSpeedLabel(text, classes, error))
                     throw CLI::ValidationError("--label", error);
                 command.speedLabel = text;
             },
@@ -314,4 +267,4 @@ int RunTestCommand(CCorvaneApp& app, CliFrontEnd& frontEnd, const CliCommand& co
     return TestCommand(app, frontEnd, command).Run();
 }
 
-} // namespace corvane
+} // namespace corvane::cli

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <memory>
 
-#include "drives/device.h"
 #include "hosts/cli/cli_front_end.h"
 #include "hosts/cli/cli_probe.h"
 #include "hosts/cli/cli_texts.h"
@@ -23,15 +22,17 @@ struct DriveRun {
           control(platform, view) {
         report.identity = identity;
         report.mode = options.mode;
-        device.m_drive = identity.name;
         sectorSize.store(identity.sectorSize);
+        for (const os::TargetPin& p : options.pins)
+            if (p.drive == identity.name)
+                pin = p;
     }
 
     int slot;
     DriveReport report;
     CliTestView view;
     CTestRunControl control;
-    CDevice device;
+    std::optional<os::TargetPin> pin;
     std::atomic<std::uint32_t> sectorSize{0};
     std::chrono::steady_clock::time_point started{};
     bool done = false;
@@ -71,7 +72,7 @@ std::vector<DriveReport> RunDriveTests(os::Platform& platform, CliConsole& conso
     for (auto& run : runs) {
         run->control.OnTestMode(RadioIndex(options.mode));
         run->started = std::chrono::steady_clock::now();
-        run->control.OnStartTest(&run->device, run->sectorSize, false);
+        run->control.StartConfirmed(run->report.identity.name, run->sectorSize, run->pin);
     }
     bool stopped = false;
     for (std::size_t left = runs.size(); left > 0;) {

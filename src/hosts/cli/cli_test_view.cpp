@@ -10,10 +10,7 @@ CliTestView::CliTestView(TestAnswers answers, CliConsole& console, int slot, Dri
 
 int CliTestView::MessageBox(const std::string& text, const std::string& caption,
                             std::uint32_t style) {
-    const bool question = (style & kMbYesNo) != 0;
-    if (question && caption == kConfirmCaption && text == kConfirmText)
-        return answers_.yes ? kIdYes : kIdNo; // asked once for every drive of the run
-    if (!question) {
+    if ((style & kMbYesNo) == 0) {
         {
             std::lock_guard lock(mutex_);
             report_.messages.push_back({caption, text, std::nullopt});
@@ -36,9 +33,7 @@ void CliTestView::ShowRunStart() {
     start_ = std::chrono::steady_clock::now();
     report_.started = std::chrono::system_clock::now();
     running_ = true;
-    // Plain status lines begin once the run has lasted a period: a short run shows none.
-    if (console_.Status() == StatusLine::Plain)
-        lastDraw_ = start_;
+    console_.StartStatus(slot_);
 }
 
 void CliTestView::ShowPlan(std::uint64_t blocksPerPass, std::uint64_t stepSectors) {
@@ -69,7 +64,7 @@ void CliTestView::ShowPosition(std::uint64_t, std::uint64_t, std::uint32_t secto
 
 void CliTestView::ShowProgress(TestPass, std::uint64_t) {
     std::lock_guard lock(mutex_);
-    DrawLocked(false);
+    DrawLocked();
 }
 
 void CliTestView::ShowFailure(TestPass pass, TestFailure failure, std::uint64_t p,
@@ -122,16 +117,9 @@ double CliTestView::SecondsLocked() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
-void CliTestView::DrawLocked(bool force) {
-    if (!running_ || console_.Status() == StatusLine::Off)
+void CliTestView::DrawLocked() {
+    if (!running_ || !console_.StatusDue(slot_))
         return;
-    const auto now = std::chrono::steady_clock::now();
-    const auto period = console_.Status() == StatusLine::Terminal
-                            ? std::chrono::duration_cast<std::chrono::milliseconds>(kTerminalPeriod)
-                            : std::chrono::duration_cast<std::chrono::milliseconds>(kPlainPeriod);
-    if (!force && now - lastDraw_ < period)
-        return;
-    lastDraw_ = now;
     StatusFigures f;
     f.drive = report_.identity.name;
     f.pass = report_.pass;

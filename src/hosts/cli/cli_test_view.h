@@ -12,7 +12,6 @@
 namespace corvane::cli {
 
 struct TestAnswers {
-    bool yes = false;    // answer the confirmation with Yes
     bool format = false; // answer the format offer with Yes
     // What the format offer's Yes does to a drive, returning what to print; without it the
     // commands that would make the drive usable again are printed.
@@ -21,9 +20,9 @@ struct TestAnswers {
 
 // The terminal's view of one drive's test run: keeps the run's figures in the drive's report,
 // prints every message box with its exact text through the console, and keeps the drive's
-// status line (pass, percent, rate, elapsed and time left from the blocks done). The
-// confirmation has been asked for the whole run before the workers start: its box is answered
-// here without being shown again. A question's text comes before its answer.
+// status line (pass, percent, rate, elapsed and time left from the blocks done). The command
+// asked its confirmation once for the whole run and starts each run as confirmed, so the one
+// question a run asks is the format offer. A question's text comes before its answer.
 class CliTestView : public IRunControlView {
 public:
     CliTestView(TestAnswers answers, CliConsole& console, int slot, DriveReport& report);
@@ -59,7 +58,7 @@ public:
     bool Ended() const;
 
 private:
-    void DrawLocked(bool force);
+    void DrawLocked();
     double SecondsLocked() const;
 
     TestAnswers answers_;
@@ -72,7 +71,6 @@ private:
     bool running_ = false;
     bool ended_ = false;
     std::chrono::steady_clock::time_point start_{};
-    std::chrono::steady_clock::time_point lastDraw_{};
 };
 
 } // namespace corvane::cli

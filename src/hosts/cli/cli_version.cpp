@@ -4,7 +4,7 @@
 
 #include "hosts/cli/cli_commands.h"
 
-namespace corvane {
+namespace corvane::cli {
 
 void AddVersionCommand(CLI::App& cli, CliCommand& command) {
     cli.add_subcommand("version", "print the program's name and version")->callback([&command] {
@@ -17,4 +17,4 @@ int RunVersionCommand(CCorvaneApp& app, CliFrontEnd&, const CliCommand&) {
     return kExitOk;
 }
 
-} // namespace corvane
+} // namespace corvane::cli

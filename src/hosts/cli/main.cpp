@@ -6,6 +6,10 @@
 #include "hosts/host_platform.h"
 
 using namespace corvane;
+using cli::CliCommand;
+using cli::CliFrontEnd;
+using cli::kExitNoTest;
+using cli::ParseCommandLine;
 
 int main(int argc, char** argv) {
     CliCommand command;
