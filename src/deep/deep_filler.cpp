@@ -27,7 +27,7 @@ void DeepFiller::Fill(int slot, std::uint64_t first, std::uint32_t count) {
     {
         std::lock_guard lock(mutex_);
         const std::uint32_t chunks = (count + kChunkBlocks - 1) / kChunkBlocks;
-        // Nothing to seal: ready at once.
+        // No blocks: no chunks, and the buffer is ready at once.
         jobs_[slot] = Job{first, count, ++asked_, chunks, 0, chunks};
     }
     changed_.notify_all();
