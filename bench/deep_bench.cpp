@@ -21,6 +21,14 @@ probe::ProbeSecret Secret() {
     return s;
 }
 
+// Bytes a second of one core's time, in decimal GB (the bytes_per_second column is in GiB).
+void OneCoreRate(benchmark::State& state, std::uint64_t bytesEach) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytesEach));
+    state.counters["GB_per_s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * bytesEach) * 1e-9, benchmark::Counter::kIsRate);
+}
+
+// Making a block: what the filler does for each block of the write pass.
 void BM_SealBlocks(benchmark::State& state) {
     const deep::KeyedDeepBlocks blocks(Secret());
     std::vector<std::uint8_t> out(deep::kDeepBlockBytes);
@@ -29,19 +37,22 @@ void BM_SealBlocks(benchmark::State& state) {
         blocks.Seal(address++, out.data());
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * deep::kDeepBlockBytes);
+    OneCoreRate(state, deep::kDeepBlockBytes);
 }
 BENCHMARK(BM_SealBlocks);
 
+// Checking a block read back: what the verify pass does for each block. Arg 0 reads each block
+// at its own address (good), 1 at another (an alias, which is checked as fully).
 void BM_ClassifyBlocks(benchmark::State& state) {
     const deep::KeyedDeepBlocks blocks(Secret());
     std::vector<std::uint8_t> data(deep::kDeepBlockBytes);
     blocks.Seal(7, data.data());
+    const std::uint64_t at = state.range(0) == 0 ? 7 : 8;
     for (auto _ : state)
-        benchmark::DoNotOptimize(deep::ClassifyDeepBlock(blocks, data.data(), 7));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * deep::kDeepBlockBytes);
+        benchmark::DoNotOptimize(deep::ClassifyDeepBlock(blocks, data.data(), at));
+    OneCoreRate(state, deep::kDeepBlockBytes);
 }
-BENCHMARK(BM_ClassifyBlocks);
+BENCHMARK(BM_ClassifyBlocks)->Arg(0)->Arg(1);
 
 // The write pass of a 512 MiB drive that writes at rate bytes a second.
 void BM_WritePassOnAPacedDrive(benchmark::State& state) {

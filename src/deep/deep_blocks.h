@@ -16,8 +16,9 @@ inline constexpr std::uint32_t kDeepBlockBytes = probe::kProbeBlockBytes;
 class IDeepBlocks {
 public:
     virtual ~IDeepBlocks() = default;
-    // Fills out (kDeepBlockBytes) with the block of address. Called from the filler thread
-    // while the run reads: must not share state with Open.
+    // Fills out (kDeepBlockBytes) with the block of address. Called from the filler threads at
+    // once, while the run reads, and from the run's own thread when it waits for a buffer: must
+    // not share state between threads.
     virtual void Seal(std::uint64_t address, std::uint8_t* out) const = 0;
     // What the bytes read at address say of themselves: the block address and sequence they
     // were written as, or nothing when they are no block of this run.

@@ -10,7 +10,10 @@
 namespace corvane::deep {
 namespace {
 
-constexpr const char* kHeader = "corvane-deep-state 1";
+// Version 2: the blocks' second format. A run kept as version 1 wrote blocks of the first
+// format, which this build reads as foreign: resumed, it would report its own blocks as lost.
+constexpr const char* kHeader = "corvane-deep-state 2";
+constexpr const char* kFirstFormatHeader = "corvane-deep-state 1";
 
 template <std::size_t N> std::string Hex(const std::array<std::uint8_t, N>& bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -113,7 +116,12 @@ std::string DeepStateText(const DeepRunState& s) {
 std::optional<DeepRunState> ParseDeepState(const std::string& text, std::string& why) {
     std::istringstream in(text);
     std::string line;
-    if (!std::getline(in, line) || line != kHeader) {
+    if (std::getline(in, line) && line == kFirstFormatHeader) {
+        why = "the stopped run was written by an older version of corvane whose blocks this one "
+              "does not read; start the run again";
+        return std::nullopt;
+    }
+    if (line != kHeader) {
         why = "not a state file of a deep run";
         return std::nullopt;
     }

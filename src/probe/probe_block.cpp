@@ -5,14 +5,22 @@
 namespace corvane::probe {
 namespace {
 
-constexpr std::uint8_t kMarker[8] = {'C', 'V', 'N', 'P', 'R', 'O', 'B', '1'};
+// The format's second version: the tag covers the header only and the body is checked by
+// making it again. A block of the first version never opens under these markers.
+constexpr std::uint8_t kMarker[8] = {'C', 'V', 'N', 'P', 'R', 'O', 'B', '2'};
 // Under the tag: a sector never opens as a block, nor a block's first sector as a sector.
-constexpr std::uint8_t kSectorMarker[8] = {'C', 'V', 'N', 'P', 'S', 'E', 'C', '1'};
+constexpr std::uint8_t kSectorMarker[8] = {'C', 'V', 'N', 'P', 'S', 'E', 'C', '2'};
 constexpr std::size_t kRunIdAt = 8;
 constexpr std::size_t kAddressAt = 24;
 constexpr std::size_t kSequenceAt = 32;
-constexpr std::size_t kBodyAt = 40;
-constexpr std::size_t kTagBytes = 32;
+constexpr std::size_t kTagAt = 40;
+// 192 bits of HMAC-SHA-256: a forger's guess is still hopeless, and the body starts at a
+// multiple of the cipher's 16-byte block.
+constexpr std::size_t kTagBytes = 24;
+constexpr std::size_t kBodyAt = 64;
+// What the tag is over: the header before it and the size of the unit, so a sector opens at
+// its own size only.
+constexpr std::size_t kTaggedBytes = kTagAt + 4;
 
 void PutLe64(std::uint8_t* out, std::uint64_t v) {
     for (int i = 0; i < 8; ++i)
@@ -26,29 +34,50 @@ std::uint64_t GetLe64(const std::uint8_t* in) {
     return v;
 }
 
+// The tag of the header at data for a unit of bytes.
+void HeaderTag(const ProbeSecret& secret, const std::uint8_t* data, std::size_t bytes,
+               std::uint8_t* out) {
+    std::uint8_t message[kTaggedBytes];
+    std::memcpy(message, data, kTagAt);
+    for (int i = 0; i < 4; ++i)
+        message[kTagAt + i] = static_cast<std::uint8_t>(bytes >> (8 * i));
+    std::uint8_t tag[32];
+    KeyedTag(secret, message, sizeof message, tag);
+    std::memcpy(out, tag, kTagBytes);
+}
+
+// The tag makes the header unforgeable, and the body is the keyed stream of exactly that
+// address and sequence: a drive can only give back a unit it was given, whole.
 void Seal(const std::uint8_t* marker, const ProbeSecret& secret, std::uint64_t address,
           std::uint64_t sequence, std::uint8_t* out, std::size_t bytes) {
-    const std::size_t tagAt = bytes - kTagBytes;
     std::memcpy(out, marker, sizeof kMarker);
     std::memcpy(out + kRunIdAt, secret.runId.data(), secret.runId.size());
     PutLe64(out + kAddressAt, address);
     PutLe64(out + kSequenceAt, sequence);
-    KeyedStream(secret, address, sequence, out + kBodyAt, tagAt - kBodyAt);
-    KeyedTag(secret, out, tagAt, out + tagAt);
+    HeaderTag(secret, out, bytes, out + kTagAt);
+    KeyedStream(secret, address, sequence, out + kBodyAt, bytes - kBodyAt);
 }
 
 std::optional<OpenedBlock> Open(const std::uint8_t* marker, const ProbeSecret& secret,
                                 const std::uint8_t* data, std::size_t bytes) {
-    const std::size_t tagAt = bytes - kTagBytes;
-    if (std::memcmp(data, marker, sizeof kMarker) != 0 ||
+    if (bytes > kProbeBlockBytes || bytes < kProbeSectorMinBytes ||
+        std::memcmp(data, marker, sizeof kMarker) != 0 ||
         std::memcmp(data + kRunIdAt, secret.runId.data(), secret.runId.size()) != 0)
         return std::nullopt;
     std::uint8_t tag[kTagBytes];
-    KeyedTag(secret, data, tagAt, tag);
-    // Not a secret comparison: the tag of a forged block is unknown to its forger either way.
-    if (std::memcmp(tag, data + tagAt, kTagBytes) != 0)
+    HeaderTag(secret, data, bytes, tag);
+    // Not secret comparisons: a forger does not know the tag or the body either way.
+    if (std::memcmp(tag, data + kTagAt, kTagBytes) != 0)
         return std::nullopt;
-    return OpenedBlock{GetLe64(data + kAddressAt), GetLe64(data + kSequenceAt)};
+    const std::uint64_t address = GetLe64(data + kAddressAt);
+    const std::uint64_t sequence = GetLe64(data + kSequenceAt);
+    // The body as it was sealed, made again: a unit of this run with one bit of its body
+    // changed is no unit of this run.
+    thread_local std::uint8_t expected[kProbeBlockBytes];
+    KeyedStream(secret, address, sequence, expected, bytes - kBodyAt);
+    if (std::memcmp(expected, data + kBodyAt, bytes - kBodyAt) != 0)
+        return std::nullopt;
+    return OpenedBlock{address, sequence};
 }
 
 } // namespace

@@ -8,8 +8,10 @@ namespace corvane::probe {
 
 // A probe block: 4096 bytes (a whole number of sectors of every sector size the probe takes),
 // the unit of every probe address. It carries a marker, the run id, its own block address, a
-// write sequence number, a body from the keyed stream and a keyed tag over all of that, so no
-// drive can make up a block of this run that was not written to it.
+// write sequence number, a keyed tag over those, and a body from the keyed stream of that
+// address and sequence, so no drive can make up a block of this run that was not written to
+// it. The tag is over a few bytes and the body is checked by making it again, so sealing and
+// opening cost about one pass of the cipher over the block.
 inline constexpr std::uint32_t kProbeBlockBytes = 4096;
 
 // Fills out (kProbeBlockBytes) with the block for address written as sequence.

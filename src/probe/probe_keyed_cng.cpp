@@ -8,6 +8,7 @@
 #include <bcrypt.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
 
@@ -51,19 +52,75 @@ Providers& TheProviders() {
     return providers;
 }
 
-void Hmac(const std::uint8_t* key, std::size_t keyBytes, const std::uint8_t* data, std::size_t n,
-          std::uint8_t* out) {
+// A hash object keyed once for a thread and a key: each message duplicates it rather than
+// setting the key up again (the key's pads cost more hashing than a short header).
+struct TagState {
+    std::array<std::uint8_t, 32> key{};
+    BCRYPT_HASH_HANDLE keyed = nullptr;
+    TagState() = default;
+    TagState(const TagState&) = delete;
+    TagState& operator=(const TagState&) = delete;
+    ~TagState() {
+        if (keyed)
+            BCryptDestroyHash(keyed);
+    }
+};
+
+void Hmac(TagState& state, const std::array<std::uint8_t, 32>& key, const std::uint8_t* data,
+          std::size_t n, std::uint8_t* out) {
     std::memset(out, 0, 32);
     Providers& p = TheProviders();
     if (!p.ok)
         return;
+    if (!state.keyed || state.key != key) {
+        if (state.keyed)
+            BCryptDestroyHash(state.keyed);
+        state.keyed = nullptr;
+        if (!Ok(BCryptCreateHash(p.hmac, &state.keyed, nullptr, 0, const_cast<PUCHAR>(key.data()),
+                                 static_cast<ULONG>(key.size()), 0))) {
+            state.keyed = nullptr;
+            return;
+        }
+        state.key = key;
+    }
     BCRYPT_HASH_HANDLE hash = nullptr;
-    if (!Ok(BCryptCreateHash(p.hmac, &hash, nullptr, 0, const_cast<PUCHAR>(key),
-                             static_cast<ULONG>(keyBytes), 0)))
+    if (!Ok(BCryptDuplicateHash(state.keyed, &hash, nullptr, 0, 0)))
         return;
     if (Ok(BCryptHashData(hash, const_cast<PUCHAR>(data), static_cast<ULONG>(n), 0)))
         BCryptFinishHash(hash, out, 32, 0);
     BCryptDestroyHash(hash);
+}
+
+// The AES key object of a thread's last stream key: its schedule is made once, not per block.
+struct StreamState {
+    std::array<std::uint8_t, 16> key{};
+    BCRYPT_KEY_HANDLE handle = nullptr;
+    StreamState() = default;
+    StreamState(const StreamState&) = delete;
+    StreamState& operator=(const StreamState&) = delete;
+    ~StreamState() {
+        if (handle)
+            BCryptDestroyKey(handle);
+    }
+};
+
+BCRYPT_KEY_HANDLE StreamKey(StreamState& state, const std::array<std::uint8_t, 16>& key) {
+    Providers& p = TheProviders();
+    if (!p.ok)
+        return nullptr;
+    if (state.handle && state.key == key)
+        return state.handle;
+    if (state.handle)
+        BCryptDestroyKey(state.handle);
+    state.handle = nullptr;
+    if (!Ok(BCryptGenerateSymmetricKey(p.aes, &state.handle, nullptr, 0,
+                                       const_cast<PUCHAR>(key.data()),
+                                       static_cast<ULONG>(key.size()), 0))) {
+        state.handle = nullptr;
+        return nullptr;
+    }
+    state.key = key;
+    return state.handle;
 }
 
 // Adds one to the 16-byte counter block read as a big-endian number.
@@ -90,16 +147,13 @@ bool NewProbeSecret(ProbeSecret& secret) {
 void KeyedStream(const ProbeSecret& secret, std::uint64_t address, std::uint64_t sequence,
                  std::uint8_t* out, std::size_t n) {
     std::memset(out, 0, n);
-    Providers& p = TheProviders();
-    if (!p.ok)
-        return;
-    BCRYPT_KEY_HANDLE key = nullptr;
-    if (!Ok(BCryptGenerateSymmetricKey(p.aes, &key, nullptr, 0,
-                                       const_cast<PUCHAR>(secret.streamKey.data()),
-                                       static_cast<ULONG>(secret.streamKey.size()), 0)))
+    thread_local StreamState state;
+    const BCRYPT_KEY_HANDLE key = StreamKey(state, secret.streamKey);
+    if (!key)
         return;
     // The counter blocks, address and sequence first, counted up as one big-endian number,
-    // are encrypted in one call; the stream is their ciphertext.
+    // are encrypted in one call; the stream is their ciphertext. An ECB key holds no chaining
+    // state between calls, so the key object serves every block.
     const std::size_t blocks = (n + 15) / 16;
     std::uint8_t counter[16];
     PutLe64(counter, address);
@@ -121,12 +175,12 @@ void KeyedStream(const ProbeSecret& secret, std::uint64_t address, std::uint64_t
         std::memcpy(out + 16 * done, stream, bytes);
         done += now;
     }
-    BCryptDestroyKey(key);
 }
 
 void KeyedTag(const ProbeSecret& secret, const std::uint8_t* data, std::size_t n,
               std::uint8_t* out) {
-    Hmac(secret.tagKey.data(), secret.tagKey.size(), data, n, out);
+    thread_local TagState state;
+    Hmac(state, secret.tagKey, data, n, out);
 }
 
 std::uint64_t KeyedNumber(const ProbeSecret& secret, std::uint64_t purpose, std::uint64_t index) {
@@ -134,7 +188,8 @@ std::uint64_t KeyedNumber(const ProbeSecret& secret, std::uint64_t purpose, std:
     PutLe64(message, purpose);
     PutLe64(message + 8, index);
     std::uint8_t digest[32];
-    Hmac(secret.positionKey.data(), secret.positionKey.size(), message, sizeof message, digest);
+    thread_local TagState state;
+    Hmac(state, secret.positionKey, message, sizeof message, digest);
     std::uint64_t v = 0;
     for (int i = 0; i < 8; ++i)
         v |= std::uint64_t{digest[i]} << (8 * i);

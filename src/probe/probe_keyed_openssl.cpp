@@ -1,11 +1,12 @@
 #include "probe/probe_keyed.h"
 
-#include <openssl/core_names.h>
+// The plain SHA-256 state below is deprecated in the library's headers (see TagState).
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/params.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -16,43 +17,51 @@ namespace {
 struct CipherFree {
     void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
 };
-struct MacFree {
-    void operator()(EVP_MAC_CTX* c) const { EVP_MAC_CTX_free(c); }
-};
-
-// The probe stamps every sector on its own: millions of short messages a run. The key schedule
-// and the MAC's setup are kept per thread and per key, so each message costs only its bytes.
+// The probe stamps every sector on its own and the deep test every block: millions of short
+// messages a run. The key schedule and the MAC's keyed state are kept per thread and per key,
+// so each message costs only its bytes.
 struct StreamState {
     std::unique_ptr<EVP_CIPHER_CTX, CipherFree> ctx{EVP_CIPHER_CTX_new()};
     std::array<std::uint8_t, 16> key{};
     bool keyed = false;
 };
 
+// HMAC-SHA-256 from the hash states after the key's inner and outer pad: a tag of a short
+// header is then two compressions of the hash. The library's MAC interface copies a hash
+// context from the heap for each message, which costs more than the hashing; its plain SHA-256
+// state, deprecated in favour of that interface but kept by the library, is a struct that
+// copies by value.
 struct TagState {
-    std::unique_ptr<EVP_MAC_CTX, MacFree> ctx;
+    SHA256_CTX inner{};
+    SHA256_CTX outer{};
     std::array<std::uint8_t, 32> key{};
     bool keyed = false;
 };
 
-EVP_MAC_CTX* KeyedMac(TagState& state, const std::array<std::uint8_t, 32>& key) {
+void PadState(SHA256_CTX& state, const std::array<std::uint8_t, 32>& key, std::uint8_t pad) {
+    std::uint8_t block[SHA256_CBLOCK];
+    std::memset(block, pad, sizeof block);
+    for (std::size_t i = 0; i < key.size(); ++i)
+        block[i] = static_cast<std::uint8_t>(block[i] ^ key[i]);
+    SHA256_Init(&state);
+    SHA256_Update(&state, block, sizeof block);
+}
+
+void Hmac(TagState& state, const std::array<std::uint8_t, 32>& key, const std::uint8_t* data,
+          std::size_t n, std::uint8_t* out) {
     if (!state.keyed || state.key != key) {
-        EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-        state.ctx.reset(mac ? EVP_MAC_CTX_new(mac) : nullptr);
-        EVP_MAC_free(mac);
-        char digest[] = "SHA256";
-        const OSSL_PARAM params[] = {
-            OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-            OSSL_PARAM_construct_end()};
-        if (!state.ctx || EVP_MAC_init(state.ctx.get(), key.data(), key.size(), params) != 1) {
-            state.ctx.reset();
-            return nullptr;
-        }
+        PadState(state.inner, key, 0x36);
+        PadState(state.outer, key, 0x5c);
         state.key = key;
         state.keyed = true;
-        return state.ctx.get();
     }
-    // The same key again: a fresh message under the key already set up.
-    return EVP_MAC_init(state.ctx.get(), nullptr, 0, nullptr) == 1 ? state.ctx.get() : nullptr;
+    SHA256_CTX hash = state.inner;
+    std::uint8_t inner[SHA256_DIGEST_LENGTH];
+    SHA256_Update(&hash, data, n);
+    SHA256_Final(inner, &hash);
+    hash = state.outer;
+    SHA256_Update(&hash, inner, sizeof inner);
+    SHA256_Final(out, &hash);
 }
 
 void PutLe64(std::uint8_t* out, std::uint64_t v) {
@@ -87,23 +96,22 @@ void KeyedStream(const ProbeSecret& secret, std::uint64_t address, std::uint64_t
         // The key schedule stays; only the counter block is new.
         EVP_EncryptInit_ex(state.ctx.get(), nullptr, nullptr, nullptr, iv);
     }
-    std::memset(out, 0, n);
-    int len = 0;
-    EVP_EncryptUpdate(state.ctx.get(), out, &len, out, static_cast<int>(n));
+    // The stream is the encryption of zeros, read from a block that stays in the cache rather
+    // than written into out first.
+    static const std::uint8_t kZeros[4096] = {};
+    std::size_t done = 0;
+    while (done < n) {
+        const std::size_t now = std::min(n - done, sizeof kZeros);
+        int len = 0;
+        EVP_EncryptUpdate(state.ctx.get(), out + done, &len, kZeros, static_cast<int>(now));
+        done += now;
+    }
 }
 
 void KeyedTag(const ProbeSecret& secret, const std::uint8_t* data, std::size_t n,
               std::uint8_t* out) {
     thread_local TagState state;
-    EVP_MAC_CTX* mac = KeyedMac(state, secret.tagKey);
-    std::size_t len = 0;
-    if (mac && EVP_MAC_update(mac, data, n) == 1 && EVP_MAC_final(mac, out, &len, 32) == 1 &&
-        len == 32)
-        return;
-    // The library failed: the one-shot form, which sets everything up again.
-    unsigned int oneShot = 32;
-    HMAC(EVP_sha256(), secret.tagKey.data(), static_cast<int>(secret.tagKey.size()), data, n, out,
-         &oneShot);
+    Hmac(state, secret.tagKey, data, n, out);
 }
 
 std::uint64_t KeyedNumber(const ProbeSecret& secret, std::uint64_t purpose, std::uint64_t index) {
@@ -111,9 +119,8 @@ std::uint64_t KeyedNumber(const ProbeSecret& secret, std::uint64_t purpose, std:
     PutLe64(message, purpose);
     PutLe64(message + 8, index);
     std::uint8_t digest[32];
-    unsigned int len = 32;
-    HMAC(EVP_sha256(), secret.positionKey.data(), static_cast<int>(secret.positionKey.size()),
-         message, sizeof message, digest, &len);
+    thread_local TagState state;
+    Hmac(state, secret.positionKey, message, sizeof message, digest);
     std::uint64_t v = 0;
     for (int i = 0; i < 8; ++i)
         v |= std::uint64_t{digest[i]} << (8 * i);

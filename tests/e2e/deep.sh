@@ -122,8 +122,10 @@ run_deep() {
 
 run_resume() {
     local name=$1 args=$2 pid stopped resumed
+    # Paced, so that the Ctrl-C 3 s in lands in the write pass: unpaced, a 2 GiB run can end
+    # before that. Pacing changes no verdict, count or range, which are what is compared.
     # shellcheck disable=SC2086
-    attach 512 $args || { detach; failures=$((failures + 1)); return; }
+    attach 512 $args --write-rate 200MB || { detach; failures=$((failures + 1)); return; }
     "$cli" test "$cur_loop" --deep --yes --allow-fixed </dev/null >"$work/stop.out" 2>&1 &
     pid=$!
     sleep 3

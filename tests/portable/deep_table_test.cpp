@@ -512,6 +512,20 @@ TEST(DeepState, DamagedTextsAreRefused) {
     }
 }
 
+// A run kept by the first block format wrote blocks this build reads as foreign: resumed, it
+// would call its own blocks lost. It is refused with a line that says why.
+TEST(DeepState, RunsOfTheFirstBlockFormatAreRefused) {
+    DeepRunState state{DeepDrive{"sdb", "Generic", "Flash Disk", "1.00", 64 * MiB, 512},
+                       FixedSecret(), DeepResult{}};
+    state.result.blocks = 64 * MiB / kBlock;
+    std::string text = DeepStateText(state);
+    const std::size_t end = text.find('\n');
+    text.replace(0, end, "corvane-deep-state 1");
+    std::string why;
+    EXPECT_FALSE(ParseDeepState(text, why));
+    EXPECT_NE(why.find("older version"), std::string::npos) << why;
+}
+
 } // namespace
 
 void PrintTo(const BlockRange& r, std::ostream* os) {
