@@ -9,7 +9,7 @@
 #include "hosts/cli/cli_drive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace corvane;
+    using namespace corvane::cli;
     std::vector<std::string> args;
     std::string current;
     for (std::size_t i = 0; i < size && args.size() < 16; ++i) {

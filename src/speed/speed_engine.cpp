@@ -50,7 +50,8 @@ public:
                                   " MiB the speed test measures";
             return r_;
         }
-        buffer_ = AlignedBuffer(std::max<std::size_t>(deep::TransferSizer::kMaxBytes, window));
+        buffer_ = AlignedBuffer(std::max<std::size_t>(deep::TransferSizer::kMaxBytes,
+                                                      static_cast<std::size_t>(window)));
         if (!buffer_) {
             r_.detail = "no memory for the transfers";
             return r_;
