@@ -67,11 +67,41 @@ public:
         }
         r_.write.Summarise();
         r_.read.Summarise();
+        if (r_.verdict == SpeedVerdict::Measured)
+            CheckCredible();
         r_.seconds = Seconds(clock_.Now() - started);
         return r_;
     }
 
 private:
+    // A window or a random transfer faster than any drive is no measurement: a device that
+    // keeps its data in memory, or transfers that took no time the clock could see. Judging
+    // classes on it would claim any label; the figures stay, the verdict says they are not.
+    void CheckCredible() {
+        for (const DirectionFigures* d : {&r_.write, &r_.read}) {
+            const char* way = d == &r_.write ? "writes" : "reads";
+            if (d->windowRates.empty() || d->minimum <= 0)
+                continue;
+            const double fastest = *std::max_element(d->windowRates.begin(), d->windowRates.end());
+            if (fastest > kMaxCredibleRate) {
+                r_.verdict = SpeedVerdict::Unmeasurable;
+                r_.detail = std::string("the drive's ") + way +
+                            " went faster than any drive can (a window at " +
+                            std::to_string(static_cast<std::uint64_t>(fastest / 1e6)) +
+                            " MB/s): its time could not be measured";
+                return;
+            }
+            if (d->Iops() > kMaxCredibleIops) {
+                r_.verdict = SpeedVerdict::Unmeasurable;
+                r_.detail = std::string("the drive's random ") + way +
+                            " went faster than any drive can (" +
+                            std::to_string(static_cast<std::uint64_t>(d->Iops())) +
+                            " a second): their time could not be measured";
+                return;
+            }
+        }
+    }
+
     static double Seconds(std::chrono::nanoseconds t) {
         return std::chrono::duration<double>(t).count();
     }

@@ -14,6 +14,8 @@ const char* SpeedVerdictName(SpeedVerdict verdict) {
         return "io-error";
     case SpeedVerdict::Stopped:
         return "stopped";
+    case SpeedVerdict::Unmeasurable:
+        return "unmeasurable";
     case SpeedVerdict::Refused:
         break;
     }

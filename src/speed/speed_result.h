@@ -13,9 +13,17 @@ enum class SpeedVerdict {
     IoError,  // a transfer failed: the figures up to it are kept
     Stopped,  // stopped by the user
     Refused,  // the drive cannot be measured (too small, odd sectors, no memory)
+    // Every transfer ran, but faster than any drive moves data (or in no time the clock could
+    // see): a memory-backed device, or a clock that does not run. No figure is claimed.
+    Unmeasurable,
 };
 
-// "measured", "io-error", "stopped", "refused".
+// Faster than this (bytes a second, sequential) or these (random transfers a second) no drive
+// that plugs into a card slot or a USB port goes: a result past it was not timed.
+inline constexpr double kMaxCredibleRate = 100e9;
+inline constexpr double kMaxCredibleIops = 10e6;
+
+// "measured", "io-error", "stopped", "refused", "unmeasurable".
 const char* SpeedVerdictName(SpeedVerdict verdict);
 
 // One transfer and the time it took.

@@ -215,5 +215,20 @@ TEST(SpeedTable, ADriveTooSmallForItsWindowsIsRefusedUntouched) {
     EXPECT_NE(run.result.detail.find("64 windows"), std::string::npos) << run.result.detail;
 }
 
+// A drive that takes no time the clock sees (here one with no pace; in life a device kept in
+// memory) is no measurement: no class is judged on it, so no label is claimed, and the run is
+// not tested rather than genuine.
+TEST(SpeedTable, ADriveFasterThanAnyDriveIsNotMeasured) {
+    SimDriveConfig d;
+    d.name = "E:";
+    d.size = 1000 * MB;
+    d.paceOnClock = true;
+    const Measured run = Measure(d);
+    EXPECT_EQ(run.result.verdict, SpeedVerdict::Unmeasurable);
+    EXPECT_NE(run.result.detail.find("faster than any drive can"), std::string::npos)
+        << run.result.detail;
+    EXPECT_EQ(cli::VerdictOf(run.result, {FindSpeedClass("C2")}), cli::Verdict::NotTested);
+}
+
 } // namespace
 } // namespace corvane::speed

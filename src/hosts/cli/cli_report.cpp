@@ -97,6 +97,7 @@ Verdict VerdictOf(const speed::SpeedResult& result,
         return Verdict::Faulty;
     case SpeedVerdict::Stopped:
         return Verdict::Stopped;
+    case SpeedVerdict::Unmeasurable:
     case SpeedVerdict::Refused:
         break;
     }

@@ -148,6 +148,8 @@ std::string SpeedClosingText(const DriveReport& report) {
         return "Speed: stopped before every figure was taken";
     if (r.verdict == speed::SpeedVerdict::IoError)
         return "Speed: failed, " + r.detail;
+    if (r.verdict == speed::SpeedVerdict::Unmeasurable)
+        return "Speed: not measured, " + r.detail;
     std::string text =
         "Speed: write " + Mbs(r.write.median) + ", read " + Mbs(r.read.median) +
         FormattedText(" (medians), %.0f and %.0f IOPS", r.read.Iops(), r.write.Iops());
@@ -190,6 +192,10 @@ std::string SpeedReportText(const std::string& drive, const std::string& bus, co
         text += "Ended: " + r.detail + "\n";
     else if (r.verdict == speed::SpeedVerdict::Stopped)
         text += "Stopped before every figure was taken.\n";
+
+    // Figures past what any drive can do are not shown as figures.
+    if (r.verdict == speed::SpeedVerdict::Unmeasurable)
+        return text + "Not measured: " + r.detail + "; no class is judged.";
     text += DirectionText("write", r.write);
     text += DirectionText("read", r.read);
     text += FormattedText("Random %" PRIu32 " KiB: read %.0f IOPS, write %.0f IOPS\n",
