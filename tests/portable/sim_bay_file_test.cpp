@@ -139,7 +139,6 @@ TEST_F(BayFileFixture, BadValuesNameTheFileTheLineAndTheKey) {
         {"[E:]\ninquiry = maybe\n", "2: key 'inquiry': 'maybe' is not one of ok | fail | sense"},
         {"[E:]\nserial_page = odd\n", "2: key 'serial_page': 'odd' is not one of ok | absent | "
                                       "short | wrong-page | overrun | binary"},
-
         {"[E:]\nusb_id = 781:5567\n",
          "2: key 'usb_id': '781:5567' is not vendor:product in hex digits (such as 0781:5567)"},
         {"[E:]\nusb_id = 0781-5567\n",
