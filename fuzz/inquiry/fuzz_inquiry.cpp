@@ -1,11 +1,13 @@
 // The INQUIRY answer and its sense data as a drive returns them: the whole request block, the
 // returned byte count and the data, each from the input. The channel must give 0 or 1, and
-// the identity must keep its fields' sizes whatever the drive sends.
+// the identity must keep its fields' sizes whatever the drive sends; the same answer to the
+// unit serial number page gives a printable serial or none.
 #include <cstring>
 #include <memory>
 
 #include "drives/inquiry.h"
 #include "drives/scsi_command.h"
+#include "drives/unit_serial.h"
 #include "fuzz_support.h"
 #include "os/sim/sim_bay.h"
 #include "os/sim/sim_system.h"
@@ -93,5 +95,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(id.revision.size() <= 4, id.revision);
     FUZZ_CHECK(id.vendorProduct.find('\0') == std::string::npos, "NUL in vendor and product");
     FUZZ_CHECK(id.revision.find('\0') == std::string::npos, "NUL in revision");
+
+    // The same answer to the unit serial number page: a serial is printable, trimmed and
+    // within the page; anything else is absent or named malformed.
+    InputDrives serialDrives({data, size});
+    CScsiCommand serialChannel(serialDrives, system);
+    serialChannel.associate("E:");
+    std::uint8_t page[kUnitSerialLength];
+    std::size_t received = 0;
+    const int sent = SendUnitSerialInquiry(serialChannel, page, received);
+    FUZZ_CHECK(sent == 0 || sent == 1, std::to_string(sent));
+    FUZZ_CHECK(received <= kUnitSerialLength, std::to_string(received));
+    const UnitSerial serial = ParseUnitSerial(page, sizeof page, received);
+    switch (serial.status) {
+    case UnitSerial::Status::Answered:
+        FUZZ_CHECK(!serial.text.empty() && serial.text.size() <= kUnitSerialLength - 4,
+                   serial.text);
+        FUZZ_CHECK(serial.text.front() != ' ' && serial.text.back() != ' ', serial.text);
+        for (const char c : serial.text)
+            FUZZ_CHECK(c >= 0x20 && c <= 0x7E, serial.text);
+        break;
+    case UnitSerial::Status::Absent:
+        FUZZ_CHECK(serial.text.empty() && serial.why.empty(), serial.text + serial.why);
+        break;
+    case UnitSerial::Status::Malformed:
+        FUZZ_CHECK(serial.text.empty() && !serial.why.empty(), serial.text);
+        break;
+    }
     return 0;
 }

@@ -34,6 +34,10 @@ std::optional<os::DiskFreeSpace> PinnedDriveSystem::FreeSpace(const std::string&
 std::optional<std::uint64_t> PinnedDriveSystem::ByteLength(const std::string& drive) {
     return inner_.ByteLength(drive);
 }
+
+os::DeviceIdentity PinnedDriveSystem::Identity(const std::string& drive) {
+    return inner_.Identity(drive);
+}
 std::unique_ptr<os::IScsiDevice> PinnedDriveSystem::OpenScsi(const std::string& drive) {
     return inner_.OpenScsi(drive);
 }

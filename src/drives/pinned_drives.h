@@ -33,6 +33,7 @@ public:
     std::optional<os::DiskGeometry> Geometry(const std::string& drive) override;
     std::optional<os::DiskFreeSpace> FreeSpace(const std::string& drive) override;
     std::optional<std::uint64_t> ByteLength(const std::string& drive) override;
+    os::DeviceIdentity Identity(const std::string& drive) override;
     std::unique_ptr<os::IScsiDevice> OpenScsi(const std::string& drive) override;
     std::unique_ptr<os::IMediaChangeSwitch>
     OpenMediaChangeSwitch(const std::string& drive) override;

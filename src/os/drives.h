@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "os/device_identity.h"
 #include "os/scsi.h"
 #include "os/volume.h"
 
@@ -67,6 +68,13 @@ public:
     // cylinders (which leave up to a cylinder at the end uncounted); nullopt when the drive
     // cannot be opened or the request fails.
     virtual std::optional<std::uint64_t> ByteLength(const std::string& drive) = 0;
+
+    // The USB device or the card behind the drive, where the system names them; nothing on a
+    // system (or a drive) that does not. Asks for descriptors only: nothing reaches the medium.
+    virtual DeviceIdentity Identity(const std::string& drive) {
+        (void)drive;
+        return {};
+    }
 };
 
 } // namespace corvane::os

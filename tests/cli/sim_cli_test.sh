@@ -146,6 +146,62 @@ for cmd in "list" "info E:" "test X: --yes"; do
     fi
 done
 
+# Each drive tied to its physical device: the unit serial number it reports (or why its page is
+# not valid) and its USB device, in list and info, as text and as JSON, and under a test's
+# closing line; a drive that gives neither carries no such field.
+cat >"$TMPDIR/ids.ini" <<'BAY'
+[E:]
+vendor = SanDisk
+product = Cruzer Blade
+size = 1GB
+serial = 4C530001230101117171
+usb_id = 0781:5567
+usb_manufacturer = SanDisk
+usb_product = Cruzer Blade
+usb_serial = 4C530001230101117171
+
+[F:]
+vendor = Generic
+product = Flash Disk
+size = 1GB
+serial = AA00000000000
+serial_page = overrun
+
+[G:]
+vendor = Plain
+size = 1GB
+BAY
+e_line="Identity: USB 0781:5567 SanDisk Cruzer Blade, serial 4C530001230101117171, unit serial 4C530001230101117171"
+bad=
+for cmd in "list" "info E:"; do
+    # shellcheck disable=SC2086
+    CORVANE_SIM=$TMPDIR/ids.ini "$cli" $cmd --json >"$TMPDIR/ids.json" 2>/dev/null </dev/null
+    got=$?
+    if ! check=$("$python" "$here/validate_report.py" "$schema" "$TMPDIR/ids.json" "$got" 2>&1); then
+        bad+=$'\n'"$cmd --json not valid: $check"
+        continue
+    fi
+    found=$("$python" -c 'import json,sys
+for d in json.load(open(sys.argv[1]))["drives"]:
+    i = d["identity"]; u = i.get("usb", {})
+    print(i["name"], i.get("unit_serial", "-"), "problem" if "unit_serial_problem" in i else "-",
+          u.get("vendor_id", "-"), u.get("product_id", "-"), u.get("serial", "-"))' "$TMPDIR/ids.json")
+    want="E: 4C530001230101117171 - 0781 5567 4C530001230101117171"
+    [ "$cmd" = list ] && want+=$'\n'"F: - problem - - -"$'\n'"G: - - - - -"
+    [ "$found" = "$want" ] || bad+=$'\n'"$cmd --json: found"$'\n'"$found"
+done
+out=$(CORVANE_SIM=$TMPDIR/ids.ini "$cli" list 2>&1 </dev/null)
+holds_line "$out" "    $e_line" || bad+=$'\n'"list: no identity line for E:"
+holds_line "$out" "    Identity: unit serial not valid (page length * past the * bytes returned)" ||
+    bad+=$'\n'"list: no problem line for F:"
+[ "$(grep -c "Identity:" <<<"$out")" = 2 ] || bad+=$'\n'"list: G: has an identity line"
+out=$(CORVANE_SIM=$TMPDIR/ids.ini "$cli" info E: 2>&1 </dev/null)
+holds_line "$out" "$e_line" || bad+=$'\n'"info: no identity line"
+out=$(CORVANE_SIM=$TMPDIR/ids.ini "$cli" test E: --yes 2>&1 </dev/null)
+grep -A1 "^Completed in " <<<"$out" | holds_line "$(cat)" "$e_line" ||
+    bad+=$'\n'"test: no identity line under the closing line"
+if [ -n "$bad" ]; then fail "drive identity: $bad" "$out"; else echo "ok   drive identity in list, info and test, text and JSON"; fi
+
 # Ctrl-C during a run of five: every drive stops at its next block, exit 2.
 CORVANE_SIM=$bay5 "$cli" test E: F: G: H: I: --yes --full </dev/null >"$TMPDIR/stop.out" 2>&1 &
 pid=$!

@@ -31,6 +31,12 @@ TEST_F(BayFileFixture, EveryKeyReachesTheDrive) {
                               "revision = 1.00\n"
                               "peripheral = 0x00\n"
                               "inquiry = ok\n"
+                              "serial = 4C530001230101117171\n"
+                              "serial_page = wrong-page\n"
+                              "usb_id = 0781:55aB\n"
+                              "usb_manufacturer = SanDisk\n"
+                              "usb_product = Cruzer Blade\n"
+                              "usb_serial = 4C53 0001\n"
                               "type = removable\n"
                               "bus = usb\n"
                               "sector = 512\n"
@@ -57,6 +63,12 @@ TEST_F(BayFileFixture, EveryKeyReachesTheDrive) {
     EXPECT_EQ(e.revision, "1.00");
     EXPECT_EQ(e.RealBytes(), 8ULL << 30);
     EXPECT_EQ(e.beyond, Beyond::Drop);
+    EXPECT_EQ(e.serial, "4C530001230101117171");
+    EXPECT_EQ(e.serialPage, SerialPage::WrongPage);
+    EXPECT_EQ(bay.Identity("E:").usb,
+              (UsbDeviceIdentity{0x0781, 0x55AB, "SanDisk", "Cruzer Blade", "4C53 0001"}));
+    // A drive without usb_ keys names no USB device.
+    EXPECT_EQ(bay.Identity("sdb"), DeviceIdentity{});
     EXPECT_EQ(bay.GetDriveType("E:"), kDriveRemovable);
     EXPECT_EQ(bay.BusType("E:"), 7);
     const std::optional<DiskGeometry> g = bay.Geometry("E:");
@@ -87,7 +99,8 @@ TEST_F(BayFileFixture, BadValuesNameTheFileTheLineAndTheKey) {
     const Case cases[] = {
         {"[E:]\nsize = 1GB\ncolour = red\n",
          "3: key 'colour' is not a bay key (keys: vendor, "
-         "product, revision, peripheral, inquiry, type, bus, "
+         "product, revision, peripheral, inquiry, serial, serial_page, usb_id, usb_manufacturer, "
+         "usb_product, usb_serial, type, bus, "
          "sector, size, geometry, real, beyond, free, content, cache, cache_policy, "
          "cache_scope, period, read_errors, write_errors, short_transfers, vanish_after, "
          "delay_us, remap, remap_lost, write_rate, slow_after, slow_from, slow_rate, "
@@ -124,6 +137,16 @@ TEST_F(BayFileFixture, BadValuesNameTheFileTheLineAndTheKey) {
         {"[E:]\ntype = floppy\n", "2: key 'type': 'floppy' is not one of removable | fixed | cdrom "
                                   "| ramdisk | remote | none"},
         {"[E:]\ninquiry = maybe\n", "2: key 'inquiry': 'maybe' is not one of ok | fail | sense"},
+        {"[E:]\nserial_page = odd\n", "2: key 'serial_page': 'odd' is not one of ok | absent | "
+                                      "short | wrong-page | overrun | binary"},
+        {"[E:]\nusb_id = 781:5567\n",
+         "2: key 'usb_id': '781:5567' is not vendor:product in hex digits (such as 0781:5567)"},
+        {"[E:]\nusb_id = 0781-5567\n",
+         "2: key 'usb_id': '0781-5567' is not vendor:product in hex digits (such as 0781:5567)"},
+        {"[E:]\nusb_id = 07g1:5567\n",
+         "2: key 'usb_id': '07g1:5567' is not vendor:product in hex digits (such as 0781:5567)"},
+        {"[E:]\nusb_id = 0781:+567\n",
+         "2: key 'usb_id': '0781:+567' is not vendor:product in hex digits (such as 0781:5567)"},
         {"[E:]\nvendor = Verbatim1\n", "2: key 'vendor': 'Verbatim1' is longer than 8 characters"},
         {"[E:]\nproduct = DataTraveler 3.0 G4\n",
          "2: key 'product': 'DataTraveler 3.0 G4' is longer than 16 characters"},

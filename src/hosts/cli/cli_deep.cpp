@@ -143,7 +143,7 @@ public:
                 report_.notTested = result.detail;
         }
         if (options_.closingLines) {
-            console_.Message(slot_, ClosingLineText(report_));
+            console_.Message(slot_, ClosingText(report_));
             if (report_.notTested.empty())
                 ShowFixHint(drive, result);
         }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "drives/pinned_drives.h"
+#include "hosts/cli/cli_hardware_identity.h"
 #include "sizetest/size_test_texts.h"
 
 namespace corvane::cli {
@@ -68,6 +69,8 @@ std::optional<ChosenDrive> TakeDrive(CliDriveSession& session, os::Platform& pla
         why = identity->name + " " + kZeroSectorsText;
         return std::nullopt;
     }
+    // Asked only of a drive that passed every check: one INQUIRY, nothing written.
+    identity->hardware = ReadHardwareIdentity(*platform.drives, *platform.system, identity->name);
     return ChosenDrive{std::move(*identity), std::move(check)};
 }
 

@@ -4,6 +4,7 @@
 
 #include "hosts/cli/cli_commands.h"
 #include "hosts/cli/cli_drive.h"
+#include "hosts/cli/cli_hardware_identity.h"
 #include "hosts/cli/cli_report_json.h"
 
 namespace corvane::cli {
@@ -45,14 +46,19 @@ int RunInfoCommand(CCorvaneApp& app, CliFrontEnd& frontEnd, const CliCommand& co
     std::vector<PanelLine> panel;
     for (const PanelField& field : CDriveState::PanelFields())
         panel.emplace_back(field.caption, session->view.Text(field.id));
+    os::Platform& platform = app.Platform();
+    HardwareIdentity hardware = ReadHardwareIdentity(*platform.drives, *platform.system, wanted);
     if (command.json) {
-        const DriveIdentity identity =
-            IdentifyDrive(*app.Platform().drives, list[index].get(), wanted);
+        DriveIdentity identity = IdentifyDrive(*platform.drives, list[index].get(), wanted);
+        identity.hardware = std::move(hardware);
         std::printf("%s\n", InfoReportJson(identity, panel).c_str());
         return kExitOk;
     }
     for (const auto& [caption, text] : panel)
         std::printf("%s: %s\n", caption.c_str(), text.c_str());
+    // Below the panel's fields, which stay the panel's own.
+    if (const std::string line = IdentityLineText(hardware); !line.empty())
+        std::printf("%s\n", line.c_str());
     return kExitOk;
 }
 

@@ -4,6 +4,7 @@
 
 #include "hosts/cli/cli_commands.h"
 #include "hosts/cli/cli_drive.h"
+#include "hosts/cli/cli_hardware_identity.h"
 #include "hosts/cli/cli_report_json.h"
 
 namespace corvane::cli {
@@ -25,18 +26,32 @@ int RunListCommand(CCorvaneApp& app, CliFrontEnd& frontEnd, const CliCommand& co
                 ErrorReportJson("list", kExitNoTest, "no drive access on this platform").c_str());
         return kExitNoTest;
     }
+    os::Platform& platform = app.Platform();
     if (command.json) {
         std::vector<DriveIdentity> drives;
-        for (const auto& record : session->state.m_DeviceList)
-            drives.push_back(IdentifyDrive(*app.Platform().drives, record.get(), record->m_drive));
+        for (const auto& record : session->state.m_DeviceList) {
+            DriveIdentity identity = IdentifyDrive(*platform.drives, record.get(), record->m_drive);
+            identity.hardware =
+                ReadHardwareIdentity(*platform.drives, *platform.system, record->m_drive);
+            drives.push_back(std::move(identity));
+        }
         std::printf("%s\n", ListReportJson(drives).c_str());
         return kExitOk;
     }
     const std::vector<std::string>& lines = session->view.ComboLines();
     if (lines.empty())
         std::printf("%s\n", session->view.Text(kIdcStatus).c_str());
-    for (const std::string& line : lines)
-        std::printf("%s\n", line.c_str());
+    const auto& list = session->state.m_DeviceList;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::printf("%s\n", lines[i].c_str());
+        // The combo's lines are the list's records, in order.
+        if (i < list.size()) {
+            const std::string identity = IdentityLineText(
+                ReadHardwareIdentity(*platform.drives, *platform.system, list[i]->m_drive));
+            if (!identity.empty())
+                std::printf("    %s\n", identity.c_str());
+        }
+    }
     return kExitOk;
 }
 

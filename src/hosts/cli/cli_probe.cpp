@@ -85,7 +85,7 @@ void ProbeDrive(os::Platform& platform, CliConsole& console, int slot, DriveRepo
         }
     }
     if (options.closingLines) {
-        console.Message(slot, ClosingLineText(report));
+        console.Message(slot, ClosingText(report));
         // A fake that keeps a known area from its start can be used at that size.
         using probe::ProbeVerdict;
         const ProbeVerdict v = result.verdict;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "deep/deep_result.h"
+#include "os/device_identity.h"
 #include "probe/probe_result.h"
 #include "sizetest/run_words.h"
 #include "sizetest/size_test_engine.h"
@@ -36,6 +37,15 @@ int ExitCodeOf(const deep::DeepResult& result);
 Verdict VerdictOf(const speed::SpeedResult& result,
                   const std::vector<const speed::SpeedClass*>& label);
 
+// The physical device behind a drive, beyond what the panel shows: what tells one stick of a
+// batch from the next.
+struct HardwareIdentity {
+    std::string unitSerial;        // the unit serial number page, trimmed; empty when none
+    std::string unitSerialProblem; // why the page the drive sent was not valid, when it was not
+    os::DeviceIdentity device;     // the USB device or the card, where the system names them
+    friend bool operator==(const HardwareIdentity&, const HardwareIdentity&) = default;
+};
+
 // Who the drive is, as the drive panel names it, and its size as the test takes it.
 struct DriveIdentity {
     std::string name; // as the list keeps it ("E:", "sdb") or as given
@@ -46,6 +56,7 @@ struct DriveIdentity {
     std::string type;               // the panel's drive type ("Removable", "Fixed")
     std::uint64_t reportedSize = 0; // bytes: the geometry's product
     std::uint32_t sectorSize = 0;
+    HardwareIdentity hardware;
 };
 
 // "Kingston DataTraveler 3.0", or "(no identity)" when neither is known.

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hosts/cli/cli_deep_pace.h"
+#include "hosts/cli/cli_hardware_identity.h"
 #include "hosts/cli/cli_speed_json.h"
 #include "hosts/cli/cli_texts.h"
 #include "probe/probe_block.h"
@@ -30,15 +31,17 @@ std::string Dump(const json& doc) {
 }
 
 json IdentityJson(const DriveIdentity& d) {
-    return json{{"identity",
-                 {{"name", d.name},
-                  {"vendor", d.vendor},
-                  {"product", d.product},
-                  {"revision", d.revision},
-                  {"bus", d.bus},
-                  {"type", d.type}}},
-                {"reported_size_bytes", d.reportedSize},
-                {"sector_size_bytes", d.sectorSize}};
+    json entry{{"identity",
+                {{"name", d.name},
+                 {"vendor", d.vendor},
+                 {"product", d.product},
+                 {"revision", d.revision},
+                 {"bus", d.bus},
+                 {"type", d.type}}},
+               {"reported_size_bytes", d.reportedSize},
+               {"sector_size_bytes", d.sectorSize}};
+    AddHardwareJson(entry["identity"], d.hardware);
+    return entry;
 }
 
 // UTC, to the millisecond: "2026-12-11T15:40:00.123Z".

@@ -118,7 +118,7 @@ void MeasureDrive(os::Platform& platform, CliConsole& console, int slot, DriveRe
         console.Message(slot, SpeedReportText(drive, report.identity.bus, result, options.label));
     }
     if (options.closingLines)
-        console.Message(slot, ClosingLineText(report));
+        console.Message(slot, ClosingText(report));
 }
 
 } // namespace

@@ -57,7 +57,7 @@ void Finish(DriveRun& run, CliConsole& console, const TestRunOptions& options) {
         console.Message(run.slot, run.report.cannotSee);
     }
     if (options.closingLines)
-        console.Message(run.slot, ClosingLineText(run.report));
+        console.Message(run.slot, ClosingText(run.report));
 }
 
 } // namespace

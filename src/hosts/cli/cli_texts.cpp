@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "drives/panel_text.h"
+#include "hosts/cli/cli_hardware_identity.h"
 #include "hosts/cli/cli_speed.h"
 
 namespace corvane::cli {
@@ -114,6 +115,11 @@ std::string ClosingLineText(const DriveReport& r) {
         break;
     }
     return "Not tested" + (r.notTested.empty() ? std::string() : ": " + r.notTested);
+}
+
+std::string ClosingText(const DriveReport& report) {
+    const std::string identity = IdentityLineText(report.identity.hardware);
+    return ClosingLineText(report) + (identity.empty() ? "" : "\n" + identity);
 }
 
 std::string ByteCountText(std::uint64_t bytes) {

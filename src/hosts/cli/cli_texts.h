@@ -47,5 +47,8 @@ std::string StatusLineText(const StatusFigures& figures, int columns);
 // What happened to one drive, in one line: completed, stopped at a block, failed at a position,
 // or not tested; with the blocks of both passes and the time taken.
 std::string ClosingLineText(const DriveReport& report);
+// The closing line and, below it, the drive's identity line when anything is known of it: the
+// text report of one drive.
+std::string ClosingText(const DriveReport& report);
 
 } // namespace corvane::cli

@@ -14,6 +14,7 @@
 #include "os/linux/linux_device_family.h"
 #include "os/linux/linux_drive_name.h"
 #include "os/linux/linux_drive_type.h"
+#include "os/linux/linux_hardware_identity.h"
 #include "os/linux/linux_scsi.h"
 #include "os/linux/linux_sysfs.h"
 #include "os/linux/linux_volume.h"
@@ -118,6 +119,16 @@ public:
         if (!bus)
             RecordError(ENOTTY);
         return bus;
+    }
+
+    DeviceIdentity Identity(const std::string& drive) override {
+        const ResolvedDrive resolved = ResolveDrive(env_, drive);
+        DeviceIdentity identity;
+        if (resolved.kind != ResolvedDrive::Kind::BlockDevice)
+            return identity;
+        identity.usb = UsbIdentityOf(env_, resolved.diskDir);
+        identity.card = CardIdentityOf(resolved.diskDir);
+        return identity;
     }
 
     std::optional<DiskGeometry> Geometry(const std::string& drive) override {

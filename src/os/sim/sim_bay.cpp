@@ -188,6 +188,13 @@ std::optional<std::uint64_t> SimDriveBay::ByteLength(const std::string& name) {
     return drive->Config().size;
 }
 
+DeviceIdentity SimDriveBay::Identity(const std::string& name) {
+    DeviceIdentity identity;
+    if (const auto drive = Find(name); drive && !drive->Gone())
+        identity.usb = drive->Config().usb;
+    return identity;
+}
+
 std::optional<DiskFreeSpace> SimDriveBay::FreeSpace(const std::string& name) {
     const auto drive = Find(name);
     if (!drive)

@@ -39,6 +39,7 @@ public:
     std::optional<DiskGeometry> Geometry(const std::string& drive) override;
     std::optional<DiskFreeSpace> FreeSpace(const std::string& drive) override;
     std::optional<std::uint64_t> ByteLength(const std::string& drive) override;
+    DeviceIdentity Identity(const std::string& drive) override;
     std::unique_ptr<IScsiDevice> OpenScsi(const std::string& drive) override;
     std::unique_ptr<IMediaChangeSwitch> OpenMediaChangeSwitch(const std::string& drive) override;
     std::unique_ptr<IRawVolume> OpenVolume(const std::string& drive, VolumeAccess access,

@@ -76,6 +76,48 @@ std::string Inquiry(std::string_view v, SimDriveConfig& d) {
     return ReadWord(v, d.inquiry, kWords);
 }
 
+std::string Serial(std::string_view v, SimDriveConfig& d) {
+    return ReadText(v, d.serial, 200);
+}
+
+std::string SerialPageKey(std::string_view v, SimDriveConfig& d) {
+    static constexpr std::pair<std::string_view, SerialPage> kWords[] = {
+        {"ok", SerialPage::Ok},           {"absent", SerialPage::Absent},
+        {"short", SerialPage::Short},     {"wrong-page", SerialPage::WrongPage},
+        {"overrun", SerialPage::Overrun}, {"binary", SerialPage::Binary}};
+    return ReadWord(v, d.serialPage, kWords);
+}
+
+UsbDeviceIdentity& Usb(SimDriveConfig& d) {
+    if (!d.usb)
+        d.usb.emplace();
+    return *d.usb;
+}
+
+// "0781:5567": the vendor and product ids, four hex digits each.
+std::string UsbId(std::string_view v, SimDriveConfig& d) {
+    const std::string bad = Quoted(v) + " is not vendor:product in hex digits (such as 0781:5567)";
+    const std::size_t colon = v.find(':');
+    if (v.size() != 9 || colon != 4)
+        return bad;
+    const std::optional<std::uint64_t> vendor = ParseBayNumber("0x" + std::string(v.substr(0, 4)));
+    const std::optional<std::uint64_t> product = ParseBayNumber("0x" + std::string(v.substr(5)));
+    if (!vendor || !product)
+        return bad;
+    Usb(d).vendorId = static_cast<std::uint16_t>(*vendor);
+    Usb(d).productId = static_cast<std::uint16_t>(*product);
+    return {};
+}
+std::string UsbManufacturer(std::string_view v, SimDriveConfig& d) {
+    return ReadText(v, Usb(d).manufacturer, 126);
+}
+std::string UsbProduct(std::string_view v, SimDriveConfig& d) {
+    return ReadText(v, Usb(d).product, 126);
+}
+std::string UsbSerial(std::string_view v, SimDriveConfig& d) {
+    return ReadText(v, Usb(d).serial, 126);
+}
+
 std::string Type(std::string_view v, SimDriveConfig& d) {
     static constexpr std::pair<std::string_view, DriveType> kWords[] = {
         {"removable", kDriveRemovable}, {"fixed", kDriveFixed},   {"cdrom", kDriveCdrom},
@@ -364,6 +406,12 @@ constexpr BayKey kKeys[] = {
     {"revision", Revision},
     {"peripheral", Peripheral},
     {"inquiry", Inquiry},
+    {"serial", Serial},
+    {"serial_page", SerialPageKey},
+    {"usb_id", UsbId},
+    {"usb_manufacturer", UsbManufacturer},
+    {"usb_product", UsbProduct},
+    {"usb_serial", UsbSerial},
     {"type", Type},
     {"bus", Bus},
     {"sector", Sector},

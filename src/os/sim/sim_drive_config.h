@@ -32,6 +32,16 @@ enum class InquiryAnswer {
     Sense, // the request succeeds but the drive returns sense data (no medium)
 };
 
+// How the drive answers a request for its unit serial number page.
+enum class SerialPage {
+    Ok,        // the page, holding the serial (an empty serial: the page is not supported)
+    Absent,    // the page is not supported: sense data, illegal request
+    Short,     // two bytes only
+    WrongPage, // the serial under another page code
+    Overrun,   // a page length past the bytes returned
+    Binary,    // a control byte in the middle of the serial
+};
+
 // Sectors first to last, both included.
 struct SectorRange {
     std::uint64_t first = 0;
@@ -65,6 +75,10 @@ struct SimDriveConfig {
     std::string revision = "1.00";
     std::uint8_t peripheral = 0;
     InquiryAnswer inquiry = InquiryAnswer::Ok;
+    std::string serial; // the unit serial number; empty: the drive has none
+    SerialPage serialPage = SerialPage::Ok;
+    // The USB device the drive sits on, as the system would name it; nullopt: not told.
+    std::optional<UsbDeviceIdentity> usb;
     DriveType type = kDriveRemovable;
     std::int32_t bus = kBusUsb;
     std::uint32_t sector = 512;

@@ -18,6 +18,8 @@ constexpr std::uint8_t kSenseNotReady = 0x02;
 constexpr std::uint8_t kSenseIllegalRequest = 0x05;
 constexpr std::uint8_t kAscMediumNotPresent = 0x3A;
 constexpr std::uint8_t kAscInvalidOpcode = 0x20;
+constexpr std::uint8_t kAscInvalidFieldInCdb = 0x24;
+constexpr std::uint8_t kUnitSerialPage = 0x80;
 
 IoResult Recorded(IoResult result) {
     if (!result.ok)
@@ -109,12 +111,27 @@ public:
             SetPassThrough32(block, Layout::kDataTransferLength, 0);
             return true;
         }
-        std::uint8_t data[kSimInquiryBytes];
-        BuildSimInquiry(config, data);
+        std::uint8_t data[kSimVpdBytes];
+        std::size_t size = kSimInquiryBytes;
+        const bool vpd = (block[Layout::kCdb + 1] & 0x01) != 0;
+        if (!vpd) {
+            BuildSimInquiry(config, data);
+        } else {
+            // Of the vital product data pages the bay's drives know the unit serial number.
+            const std::optional<std::size_t> page = block[Layout::kCdb + 2] == kUnitSerialPage
+                                                        ? BuildSimSerialPage(config, data)
+                                                        : std::nullopt;
+            if (!page) {
+                PutSense(block, kSenseIllegalRequest, kAscInvalidFieldInCdb);
+                SetPassThrough32(block, Layout::kDataTransferLength, 0);
+                return true;
+            }
+            size = *page;
+        }
         const std::uint32_t allocation = CdbAllocationLength(block);
         const std::uint32_t length =
             std::min<std::uint32_t>({GetPassThrough32(block, Layout::kDataTransferLength),
-                                     allocation, static_cast<std::uint32_t>(kSimInquiryBytes)});
+                                     allocation, static_cast<std::uint32_t>(size)});
         if (dataBuffer != nullptr)
             std::memcpy(dataBuffer, data, length);
         SetPassThrough32(block, Layout::kDataTransferLength, length);
@@ -161,6 +178,32 @@ void BuildSimInquiry(const SimDriveConfig& config, std::uint8_t* data) {
     PutField(data + F::kVendorAt, config.vendor, F::kVendorWidth);
     PutField(data + F::kProductAt, config.product, F::kProductWidth);
     PutField(data + F::kRevisionAt, config.revision, F::kRevisionWidth);
+}
+
+std::optional<std::size_t> BuildSimSerialPage(const SimDriveConfig& config, std::uint8_t* data) {
+    if (config.serialPage == SerialPage::Absent ||
+        (config.serialPage == SerialPage::Ok && config.serial.empty()))
+        return std::nullopt;
+    std::memset(data, 0, kSimVpdBytes);
+    const std::size_t length = std::min(config.serial.size(), kSimVpdBytes - 4);
+    data[0] = config.peripheral;
+    data[1] = config.serialPage == SerialPage::WrongPage ? 0x83 : kUnitSerialPage;
+    data[3] = static_cast<std::uint8_t>(length);
+    std::memcpy(data + 4, config.serial.data(), length);
+    switch (config.serialPage) {
+    case SerialPage::Short:
+        return 2;
+    case SerialPage::Overrun:
+        // The page claims more than the drive then sends.
+        data[3] = static_cast<std::uint8_t>(length + 16);
+        break;
+    case SerialPage::Binary:
+        data[4 + length / 2] = 0x07;
+        break;
+    default:
+        break;
+    }
+    return 4 + length;
 }
 
 std::unique_ptr<IRawVolume> OpenSimVolume(const std::shared_ptr<SimDrive>& drive,

@@ -2,9 +2,11 @@
 
 #include <winioctl.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
+#include "os/storage_descriptor.h"
 #include "os/win32/win32_handle.h"
 #include "os/win32/win32_os.h"
 #include "os/win32/win32_scsi.h"
@@ -17,6 +19,35 @@ namespace {
 constexpr DWORD kDriveStringsChars = 105;
 // The storage device descriptor with room for its identity strings.
 constexpr DWORD kDeviceDescriptorBytes = 551;
+
+// The texts of the drive's storage device descriptor; nullopt when it cannot be asked for.
+// The handle asks for no access: the descriptor is the device's, nothing reaches the medium.
+std::optional<StorageDescriptorTexts> DescriptorTexts(const std::string& drive) {
+    if (drive.empty())
+        return std::nullopt;
+    const std::string path = std::string("\\\\?\\") + drive[0] + ":";
+    UniqueHandle handle(::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+    if (!handle) {
+        RecordLastError();
+        return std::nullopt;
+    }
+    STORAGE_PROPERTY_QUERY query{};
+    query.PropertyId = StorageDeviceProperty;
+    query.QueryType = PropertyStandardQuery;
+    alignas(STORAGE_DEVICE_DESCRIPTOR) unsigned char descriptor[kDeviceDescriptorBytes] = {};
+    DWORD returned = 0;
+    if (!::DeviceIoControl(handle.Get(), IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query,
+                           descriptor, sizeof descriptor, &returned, nullptr)) {
+        RecordLastError();
+        return std::nullopt;
+    }
+    static_assert(offsetof(STORAGE_DEVICE_DESCRIPTOR, SerialNumberOffset) ==
+                  StorageDescriptorLayout::kSerialNumberOffset);
+    static_assert(offsetof(STORAGE_DEVICE_DESCRIPTOR, BusType) ==
+                  StorageDescriptorLayout::kBusType);
+    return ParseStorageDescriptor(descriptor, std::min<std::size_t>(returned, sizeof descriptor));
+}
 
 class Win32DriveSystem : public IDriveSystem {
 public:
@@ -84,6 +115,21 @@ public:
         STORAGE_BUS_TYPE bus{};
         std::memcpy(&bus, descriptor + offsetof(STORAGE_DEVICE_DESCRIPTOR, BusType), sizeof bus);
         return static_cast<std::int32_t>(bus);
+    }
+
+    DeviceIdentity Identity(const std::string& drive) override {
+        DeviceIdentity identity;
+        const std::optional<StorageDescriptorTexts> texts = DescriptorTexts(drive);
+        // Only a drive on USB has a USB device to name; its descriptor carries the texts the
+        // system names the device by, but not the numeric ids.
+        if (!texts || texts->busType != BusTypeUsb)
+            return identity;
+        UsbDeviceIdentity usb;
+        usb.manufacturer = texts->vendor;
+        usb.product = texts->product;
+        usb.serial = texts->serial;
+        identity.usb = std::move(usb);
+        return identity;
     }
 
     std::optional<DiskGeometry> Geometry(const std::string& drive) override {

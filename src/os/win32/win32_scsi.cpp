@@ -89,6 +89,8 @@ NativePassThrough ToNativePassThrough(const PassThroughBlock& block, void* dataB
 
 void FromNativePassThrough(const NativePassThrough& native, PassThroughBlock& block) {
     block[L::kScsiStatus] = native.sptd.ScsiStatus;
+    // The driver leaves the bytes really moved here, which a short answer is read by.
+    SetPassThrough32(block, L::kDataTransferLength, native.sptd.DataTransferLength);
     std::memcpy(block.data() + L::kSense, native.sense, sizeof native.sense);
 }
 
