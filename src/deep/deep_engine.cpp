@@ -186,9 +186,11 @@ private:
             const double took = Since(t);
             r_.writeIoSeconds += took;
             if (ok) {
-                r_.writePace.Took(r_.driveBytes, cur * kBlock, count * kBlock,
-                                  PaceSeconds(PaceNow() - paced));
-                sizer.Took(static_cast<std::uint32_t>(count * kBlock), took);
+                // The drive's time on the pace clock (the machine's but on a simulated drive
+                // that keeps its own): the transfer size follows the drive, not this process.
+                const double driveTook = PaceSeconds(PaceNow() - paced);
+                r_.writePace.Took(r_.driveBytes, cur * kBlock, count * kBlock, driveTook);
+                sizer.Took(static_cast<std::uint32_t>(count * kBlock), driveTook);
                 lastFailed = false;
             } else {
                 lastFailed = WriteFailed(cur, count, data, lastFailed);

@@ -55,9 +55,10 @@ TEST(DeepPace, EachHundredthInBothPassesWithTheSlowDownAndTheStall) {
     SimDriveConfig d = Drive();
     d.writePace.slowFrom = 600 * MB;
     d.writePace.slowRate = 3 * MB;
-    // One stall among the fast hundredths, one among the slow ones.
+    // One stall among the fast hundredths, one among the slow ones; longer than any transfer
+    // takes without one (8 MiB at 3 MB/s), whatever sizes the write pass issued around it.
     d.writePace.stallEvery = 300 * MiB;
-    d.writePace.stallTime = std::chrono::milliseconds(900);
+    d.writePace.stallTime = std::chrono::seconds(5);
     const Paced p = RunPaced(d);
     const DeepResult& r = p.result;
     ASSERT_EQ(r.verdict, DeepVerdict::Genuine) << r.detail;
@@ -78,10 +79,11 @@ TEST(DeepPace, EachHundredthInBothPassesWithTheSlowDownAndTheStall) {
     ASSERT_EQ(p.writeStalls.size(), 3U);
     EXPECT_EQ(r.writePace.SlowDownPart(), std::optional<int>(60));
     EXPECT_FALSE(r.verifyPace.SlowDownPart());
-    // The longest write: a stall in the slow part, 8 MiB at 3 MB/s and 0.9 s.
+    // The longest write holds a stall: its bytes at the pace of where it was, and 5 s.
     const std::optional<PaceTransfer> longest = r.writePace.Longest();
     ASSERT_TRUE(longest);
-    EXPECT_NEAR(longest->seconds, 0.9 + static_cast<double>(longest->bytes) / (3.0 * MB), 1e-6);
+    const double paceThere = longest->offset < 600 * MB ? 20.0 * MB : 3.0 * MB;
+    EXPECT_NEAR(longest->seconds, 5.0 + static_cast<double>(longest->bytes) / paceThere, 1e-6);
     EXPECT_NE(std::find(p.writeStalls.begin(), p.writeStalls.end(), longest->offset),
               p.writeStalls.end());
     ASSERT_TRUE(r.writePace.Slowest());
