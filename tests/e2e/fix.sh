@@ -238,9 +238,10 @@ if attach 512 --size 8GB --remap 2GiB; then
 fi
 detach
 
-# A drive that goes away during the probe.
+# A drive that goes away during the probe: paced, so that the probe is still writing when the
+# drive goes (unpaced, it can end within the two seconds).
 cases=$((cases + 1))
-if attach 512 --size 8GB; then
+if attach 512 --size 8GB --write-rate 100MB; then
     "$cli" fix "$cur_loop" --yes --allow-fixed >/dev/null 2>"$work/gone.err" </dev/null &
     fixer=$!
     sleep 2
