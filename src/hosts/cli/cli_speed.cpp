@@ -84,17 +84,12 @@ void MeasureDrive(os::Platform& platform, CliConsole& console, int slot, DriveRe
     if (volume) {
         speed::SpeedOptions speedOptions;
         speedOptions.stopRequested = [&interrupted] { return interrupted.load(); };
-        // Plain status lines begin once the run has lasted a period, as the other modes'.
-        auto lastDraw = began;
+        // The console keeps the status lines' pace, as for every mode.
+        console.StartStatus(slot);
         speedOptions.progress = [&](const speed::SpeedProgress& p) {
-            const auto now = std::chrono::steady_clock::now();
-            const std::chrono::milliseconds period =
-                console.Status() == StatusLine::Terminal
-                    ? std::chrono::duration_cast<std::chrono::milliseconds>(kTerminalPeriod)
-                    : std::chrono::duration_cast<std::chrono::milliseconds>(kPlainPeriod);
-            if (console.Status() == StatusLine::Off || now - lastDraw < period)
+            if (!console.StatusDue(slot))
                 return;
-            lastDraw = now;
+            const auto now = std::chrono::steady_clock::now();
             const double seconds = std::chrono::duration<double>(now - began).count();
             std::string line = drive + "  speed: " + PhaseText(p.phase);
             if (p.total != 0)
