@@ -12,17 +12,22 @@
 namespace corvane::deep {
 namespace {
 
-// Writes the address into the block's first bytes and counts the seals by thread; the filler
-// threads take their time, as on a machine whose cores are busy with the device.
+// Writes the address into the block's first bytes and counts the seals by thread. A filler
+// thread seals nothing until the waiting thread has sealed a block, as on a machine whose cores
+// are busy with the device: a fill of more chunks than there are fillers then leaves a chunk
+// that only the waiting thread can seal. The fillers give up waiting after a while, so a waiting
+// thread that never seals fails the test rather than hanging it.
 class SlowFillers : public IDeepBlocks {
 public:
-    explicit SlowFillers(std::thread::id waiter) : waiter_(waiter) {}
+    explicit SlowFillers(std::thread::id waiter)
+        : waiter_(waiter), giveUp_(std::chrono::steady_clock::now() + std::chrono::seconds(20)) {}
     void Seal(std::uint64_t address, std::uint8_t* out) const override {
         if (std::this_thread::get_id() == waiter_) {
             ++byWaiter_;
         } else {
+            while (byWaiter_ == 0 && std::chrono::steady_clock::now() < giveUp_)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ++byFillers_;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         std::memset(out, 0, kDeepBlockBytes);
         std::memcpy(out, &address, sizeof address);
@@ -37,16 +42,19 @@ public:
 
 private:
     std::thread::id waiter_;
+    std::chrono::steady_clock::time_point giveUp_;
 };
 
 TEST(DeepFiller, EveryBlockOfEveryFillIsSealedOnceInItsPlace) {
     SlowFillers blocks(std::this_thread::get_id());
-    constexpr std::uint32_t kMost = 300; // four whole chunks and a part of one
+    // Four whole chunks and a part of one: more chunks than the filler threads (one to four).
+    constexpr std::uint32_t kMost = 300;
     DeepFiller filler(blocks, std::size_t{kMost} * kDeepBlockBytes);
     ASSERT_TRUE(filler.Ready());
-    // Transfers of a chunk and one block, less than a chunk, one block, and many chunks, one
-    // after the other on the two slots as the write pass asks for them.
-    const std::uint32_t counts[] = {DeepFiller::kChunkBlocks + 1, 7, 1, kMost, kMost, 130};
+    // Transfers of many chunks (the first, which the fillers cannot take whole), a chunk and one
+    // block, less than a chunk, one block, and many chunks again, one after the other on the
+    // two slots as the write pass asks for them.
+    const std::uint32_t counts[] = {kMost, DeepFiller::kChunkBlocks + 1, 7, 1, kMost, 130};
     std::uint64_t first = 1000;
     std::uint64_t sealed = 0;
     int slot = 0;
@@ -66,7 +74,7 @@ TEST(DeepFiller, EveryBlockOfEveryFillIsSealedOnceInItsPlace) {
         slot ^= 1;
     }
     EXPECT_EQ(blocks.byWaiter_ + blocks.byFillers_, sealed);
-    // The fillers sleep in every seal, so the waiting thread found chunks nobody had started.
+    // The first fill had a chunk that no filler could start, so the waiting thread sealed it.
     EXPECT_GT(blocks.byWaiter_, 0u);
 }
 
