@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/byte_order.h"
+
 namespace corvane::probe {
 namespace {
 
@@ -22,18 +24,6 @@ constexpr std::size_t kBodyAt = 64;
 // its own size only.
 constexpr std::size_t kTaggedBytes = kTagAt + 4;
 
-void PutLe64(std::uint8_t* out, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i)
-        out[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::uint64_t GetLe64(const std::uint8_t* in) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)
-        v |= std::uint64_t{in[i]} << (8 * i);
-    return v;
-}
-
 // The tag of the header at data for a unit of bytes.
 void HeaderTag(const ProbeSecret& secret, const std::uint8_t* data, std::size_t bytes,
                std::uint8_t* out) {
@@ -52,8 +42,8 @@ void Seal(const std::uint8_t* marker, const ProbeSecret& secret, std::uint64_t a
           std::uint64_t sequence, std::uint8_t* out, std::size_t bytes) {
     std::memcpy(out, marker, sizeof kMarker);
     std::memcpy(out + kRunIdAt, secret.runId.data(), secret.runId.size());
-    PutLe64(out + kAddressAt, address);
-    PutLe64(out + kSequenceAt, sequence);
+    StoreLe64(out + kAddressAt, address);
+    StoreLe64(out + kSequenceAt, sequence);
     HeaderTag(secret, out, bytes, out + kTagAt);
     KeyedStream(secret, address, sequence, out + kBodyAt, bytes - kBodyAt);
 }
@@ -69,8 +59,8 @@ std::optional<OpenedBlock> Open(const std::uint8_t* marker, const ProbeSecret& s
     // Not secret comparisons: a forger does not know the tag or the body either way.
     if (std::memcmp(tag, data + kTagAt, kTagBytes) != 0)
         return std::nullopt;
-    const std::uint64_t address = GetLe64(data + kAddressAt);
-    const std::uint64_t sequence = GetLe64(data + kSequenceAt);
+    const std::uint64_t address = LoadLe64(data + kAddressAt);
+    const std::uint64_t sequence = LoadLe64(data + kSequenceAt);
     // The body as it was sealed, made again: a unit of this run with one bit of its body
     // changed is no unit of this run.
     thread_local std::uint8_t expected[kProbeBlockBytes];

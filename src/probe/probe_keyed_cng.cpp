@@ -12,16 +12,13 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/byte_order.h"
+
 namespace corvane::probe {
 namespace {
 
 bool Ok(NTSTATUS status) {
     return status >= 0;
-}
-
-void PutLe64(std::uint8_t* out, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i)
-        out[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 // The algorithm providers, opened once for the process (they are safe to share by threads).
@@ -156,8 +153,8 @@ void KeyedStream(const ProbeSecret& secret, std::uint64_t address, std::uint64_t
     // state between calls, so the key object serves every block.
     const std::size_t blocks = (n + 15) / 16;
     std::uint8_t counter[16];
-    PutLe64(counter, address);
-    PutLe64(counter + 8, sequence);
+    StoreLe64(counter, address);
+    StoreLe64(counter + 8, sequence);
     thread_local std::uint8_t counters[4096 + 16];
     thread_local std::uint8_t stream[4096 + 16];
     std::size_t done = 0;
@@ -185,8 +182,8 @@ void KeyedTag(const ProbeSecret& secret, const std::uint8_t* data, std::size_t n
 
 std::uint64_t KeyedNumber(const ProbeSecret& secret, std::uint64_t purpose, std::uint64_t index) {
     std::uint8_t message[16];
-    PutLe64(message, purpose);
-    PutLe64(message + 8, index);
+    StoreLe64(message, purpose);
+    StoreLe64(message + 8, index);
     std::uint8_t digest[32];
     thread_local TagState state;
     Hmac(state, secret.positionKey, message, sizeof message, digest);

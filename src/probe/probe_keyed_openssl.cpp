@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 
+#include "base/byte_order.h"
+
 namespace corvane::probe {
 namespace {
 
@@ -64,11 +66,6 @@ void Hmac(TagState& state, const std::array<std::uint8_t, 32>& key, const std::u
     SHA256_Final(out, &hash);
 }
 
-void PutLe64(std::uint8_t* out, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i)
-        out[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 } // namespace
 
 bool NewProbeSecret(ProbeSecret& secret) {
@@ -82,8 +79,8 @@ void KeyedStream(const ProbeSecret& secret, std::uint64_t address, std::uint64_t
                  std::uint8_t* out, std::size_t n) {
     // The counter block: address and sequence make every block's stream its own.
     std::uint8_t iv[16];
-    PutLe64(iv, address);
-    PutLe64(iv + 8, sequence);
+    StoreLe64(iv, address);
+    StoreLe64(iv + 8, sequence);
     // The high counter bytes carry the sequence; a block needs 256 counter steps, which never
     // reach it.
     thread_local StreamState state;
@@ -116,8 +113,8 @@ void KeyedTag(const ProbeSecret& secret, const std::uint8_t* data, std::size_t n
 
 std::uint64_t KeyedNumber(const ProbeSecret& secret, std::uint64_t purpose, std::uint64_t index) {
     std::uint8_t message[16];
-    PutLe64(message, purpose);
-    PutLe64(message + 8, index);
+    StoreLe64(message, purpose);
+    StoreLe64(message + 8, index);
     std::uint8_t digest[32];
     thread_local TagState state;
     Hmac(state, secret.positionKey, message, sizeof message, digest);

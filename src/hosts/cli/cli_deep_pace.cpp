@@ -11,10 +11,6 @@ namespace {
 using deep::PassPace;
 using nlohmann::json;
 
-std::string Mbs(double bytesPerSecond) {
-    return FormattedText("%.2f MB/s", bytesPerSecond / 1e6);
-}
-
 // Where a hundredth of the drive starts.
 std::uint64_t PartOffset(const deep::DeepResult& r, int part) {
     return r.driveBytes / PassPace::kParts * static_cast<std::uint64_t>(part);
@@ -38,10 +34,10 @@ std::string PassText(const char* name, const deep::DeepResult& r, const PassPace
         return {};
     const std::vector<double> rates = pace.Measured();
     std::string text = FormattedText("%s pass pace: median ", name) +
-                       Mbs(deep::PercentileOf(rates, 50)) + " over " +
+                       FineRateText(deep::PercentileOf(rates, 50)) + " over " +
                        std::to_string(rates.size()) + " hundredths of the drive";
     if (const auto slowest = pace.Slowest())
-        text += ", slowest " + Mbs(slowest->second) +
+        text += ", slowest " + FineRateText(slowest->second) +
                 FormattedText(" at %d%% (byte %" PRIu64 ")", slowest->first,
                               PartOffset(r, slowest->first));
     const deep::PaceTransfer longest = *pace.Longest();
@@ -54,7 +50,8 @@ std::string PassText(const char* name, const deep::DeepResult& r, const PassPace
             if (all[i])
                 (i < *part ? before : after).push_back(*all[i]);
         text += FormattedText("%s pass slows down: from ", name) +
-                Mbs(deep::PercentileOf(before, 50)) + " to " + Mbs(deep::PercentileOf(after, 50)) +
+                FineRateText(deep::PercentileOf(before, 50)) + " to " +
+                FineRateText(deep::PercentileOf(after, 50)) +
                 FormattedText(" from %d%% of the drive (byte %" PRIu64 ")\n", *part,
                               PartOffset(r, *part));
     }
@@ -93,7 +90,7 @@ std::string DeepPaceText(const deep::DeepResult& r) {
         return text;
     if (!r.writePace.Empty()) {
         text += "Sequential write classes (5th percentile of the write pass's hundredths, " +
-                Mbs(deep::PercentileOf(r.writePace.Measured(), 5)) + "):";
+                FineRateText(deep::PercentileOf(r.writePace.Measured(), 5)) + "):";
         for (const speed::ClassJudgement& j : SequentialClasses(r))
             text += std::string(" ") + j.cls->name + (j.meets ? " meets" : " falls short") + ",";
         text.back() = '\n';

@@ -26,10 +26,6 @@ std::string Trimmed(std::string text) {
     return text;
 }
 
-std::string Mbs(double bytesPerSecond) {
-    return FormattedText("%.2f MB/s", bytesPerSecond / 1e6);
-}
-
 const char* PhaseText(SpeedPhase phase) {
     switch (phase) {
     case SpeedPhase::Sizing:
@@ -49,16 +45,17 @@ const char* PhaseText(SpeedPhase phase) {
 std::string DirectionText(const char* name, const speed::DirectionFigures& d) {
     if (d.windowRates.empty())
         return FormattedText("Sequential %s: not measured\n", name);
-    std::string text = FormattedText("Sequential %s: median ", name) + Mbs(d.median) +
-                       ", 5th percentile " + Mbs(d.percentile5) + ", minimum " + Mbs(d.minimum) +
-                       "\n";
+    std::string text = FormattedText("Sequential %s: median ", name) + FineRateText(d.median) +
+                       ", 5th percentile " + FineRateText(d.percentile5) + ", minimum " +
+                       FineRateText(d.minimum) + "\n";
     if (d.longest)
         text += FormattedText("Longest %s: %.3f s for %" PRIu32 " bytes at byte %" PRIu64 " (",
                               name, d.longest->seconds, d.longest->bytes, d.longest->offset) +
                 FormatSize(d.longest->offset) + ")\n";
     if (d.slowDown)
-        text += FormattedText("Slows down: %ss drop from ", name) + Mbs(d.slowDown->rateBefore) +
-                " to " + Mbs(d.slowDown->rateAfter) + " from byte " +
+        text += FormattedText("Slows down: %ss drop from ", name) +
+                FineRateText(d.slowDown->rateBefore) + " to " +
+                FineRateText(d.slowDown->rateAfter) + " from byte " +
                 std::to_string(d.slowDown->offset) + " (" + FormatSize(d.slowDown->offset) +
                 "), after " + FormatSize(d.slowDown->movedBefore) + " " +
                 (std::string(name) == "write" ? "written" : "read") + " in the test\n";
@@ -146,7 +143,7 @@ std::string SpeedClosingText(const DriveReport& report) {
     if (r.verdict == speed::SpeedVerdict::Unmeasurable)
         return "Speed: not measured, " + r.detail;
     std::string text =
-        "Speed: write " + Mbs(r.write.median) + ", read " + Mbs(r.read.median) +
+        "Speed: write " + FineRateText(r.write.median) + ", read " + FineRateText(r.read.median) +
         FormattedText(" (medians), %.0f and %.0f IOPS", r.read.Iops(), r.write.Iops());
     if (report.speedLabel.empty())
         return text + ", no label given";
@@ -198,7 +195,7 @@ std::string SpeedReportText(const std::string& drive, const std::string& bus, co
     if (!r.Complete())
         return text + "No class judged: the test did not end.";
     text += "Classes (sequential write judged on the 5th percentile, " +
-            Mbs(speed::JudgedWriteRate(r)) + "):\n";
+            FineRateText(speed::JudgedWriteRate(r)) + "):\n";
     for (const speed::ClassJudgement& j : speed::JudgeAll(r))
         text += FormattedText("  %-4s %-30s ", j.cls->name, j.cls->family) +
                 (j.meets ? std::string("meets") : "falls short (" + j.shortfall + ")") + "\n";

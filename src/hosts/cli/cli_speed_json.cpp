@@ -7,14 +7,14 @@ namespace {
 
 using nlohmann::json;
 
-double Mbs(double bytesPerSecond) {
+double MegabytesPerSecond(double bytesPerSecond) {
     return bytesPerSecond / 1e6;
 }
 
 json DirectionJson(const speed::DirectionFigures& d) {
     json windows = json::array();
     for (double rate : d.windowRates)
-        windows.push_back(Mbs(rate));
+        windows.push_back(MegabytesPerSecond(rate));
     json longest = nullptr;
     if (d.longest)
         longest = json{{"position_bytes", d.longest->offset},
@@ -24,11 +24,11 @@ json DirectionJson(const speed::DirectionFigures& d) {
     if (d.slowDown)
         slow = json{{"position_bytes", d.slowDown->offset},
                     {"moved_before_bytes", d.slowDown->movedBefore},
-                    {"rate_before_mbs", Mbs(d.slowDown->rateBefore)},
-                    {"rate_after_mbs", Mbs(d.slowDown->rateAfter)}};
-    return json{{"median_mbs", Mbs(d.median)},
-                {"percentile5_mbs", Mbs(d.percentile5)},
-                {"minimum_mbs", Mbs(d.minimum)},
+                    {"rate_before_mbs", MegabytesPerSecond(d.slowDown->rateBefore)},
+                    {"rate_after_mbs", MegabytesPerSecond(d.slowDown->rateAfter)}};
+    return json{{"median_mbs", MegabytesPerSecond(d.median)},
+                {"percentile5_mbs", MegabytesPerSecond(d.percentile5)},
+                {"minimum_mbs", MegabytesPerSecond(d.minimum)},
                 {"window_mbs", windows},
                 {"longest_transfer", longest},
                 {"slow_down", slow},
@@ -68,7 +68,7 @@ json SpeedJson(const DriveReport& report) {
                 {"places_bytes", places},
                 {"write", DirectionJson(r.write)},
                 {"read", DirectionJson(r.read)},
-                {"judged_write_mbs", Mbs(speed::JudgedWriteRate(r))},
+                {"judged_write_mbs", MegabytesPerSecond(speed::JudgedWriteRate(r))},
                 {"classes", classes},
                 {"label", label},
                 {"lives_up_to_label", livesUp},

@@ -47,6 +47,10 @@ std::string RateText(double bytesPerSecond) {
     return Printed("%.1f MB/s", bytesPerSecond / 1e6);
 }
 
+std::string FineRateText(double bytesPerSecond) {
+    return Printed("%.2f MB/s", bytesPerSecond / 1e6);
+}
+
 std::string StatusLineText(const StatusFigures& f, int columns) {
     const std::uint64_t inPass = f.pass == TestPass::Write ? f.blocksWritten : f.blocksVerified;
     const std::uint64_t percent = f.blocksPerPass == 0 ? 0 : inPass * 100 / f.blocksPerPass;

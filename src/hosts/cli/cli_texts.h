@@ -18,6 +18,8 @@ using corvane::DurationText;
 std::string ClockText(double seconds);
 // Bytes per second in decimal megabytes: "12.3 MB/s".
 std::string RateText(double bytesPerSecond);
+// The same to two places, as the speed figures are reported: "12.34 MB/s".
+std::string FineRateText(double bytesPerSecond);
 // A byte count in full with its size in binary units: "3221225472 bytes (3.00 GiB)",
 // "1048576 bytes (1.00 MiB)".
 std::string ByteCountText(std::uint64_t bytes);
