@@ -15,8 +15,9 @@ namespace {
 
 constexpr int kStepMs = 50;
 
-const std::set<std::string> kVerbs{"removable", "select",    "quick", "full", "start", "stop",
-                                   "answer",    "wait-idle", "sleep", "shot", "show",  "close"};
+const std::set<std::string> kVerbs{"removable", "select", "quick",     "full",  "start",
+                                   "stop",      "answer", "wait-idle", "sleep", "shot",
+                                   "show",      "menu",   "close"};
 const std::set<std::string> kWithArgument{"removable", "select", "answer", "sleep", "shot"};
 
 std::string OneLine(const std::string& text) {
@@ -141,7 +142,12 @@ bool QtGuiScript::Run(const Command& c) {
         return true;
     }
     if (c.verb == "wait-idle")
-        return !window_->Dialog().RunControl().WorkerActive();
+        return !window_->Dialog().RunControl().WorkerActive() && !window_->Modes().Running();
+    if (c.verb == "menu") {
+        QWidget* window = host.Window();
+        host.PopupMenu(window->mapToGlobal(QPoint(window->width() / 3, window->height() / 3)));
+        return true;
+    }
     if (c.verb == "sleep") {
         const auto now = std::chrono::steady_clock::now();
         if (!sleepUntil_)

@@ -28,6 +28,7 @@ inline constexpr const char* kGuiScriptVariable = "CORVANE_GUI_SCRIPT";
 //   sleep MS        wait MS milliseconds
 //   shot FILE       save a picture of the window as FILE (PNG)
 //   show            print every value field as field|<control id>|<text>
+//   menu            open the context menu (it stays open until clicked away)
 //   close           the window's close button
 class QtGuiScript {
 public:
