@@ -141,6 +141,111 @@ TEST_F(DriveModes, DeclinedQuestionWritesNothing) {
     EXPECT_TRUE(Holds(w.Drive("sdc")) == before);
 }
 
+// The checks of a destructive run, as the terminal makes them; ask says which call of Check
+// (counted from 1) finds another device under the name, or refuses.
+class Targets : public os::ITargetSafety {
+public:
+    explicit Targets(int swappedFrom, std::string refusal = "")
+        : swappedFrom_(swappedFrom), refusal_(std::move(refusal)) {}
+    os::TargetCheck Check(const std::string& drive) override {
+        os::TargetCheck check;
+        check.pin = {drive, ++calls_ >= swappedFrom_ ? "another stick" : "the stick"};
+        if (!refusal_.empty())
+            check.refusal = drive + " " + refusal_;
+        check.contents = "dos partition table; vfat 'STICK' 1.0 GB";
+        return check;
+    }
+
+private:
+    int swappedFrom_;
+    int calls_ = 0;
+    std::string refusal_;
+};
+
+TEST_F(DriveModes, RefusalsComeBeforeAnythingIsWritten) {
+    struct Case {
+        const char* name;
+        bool rights;
+        std::unique_ptr<os::ITargetSafety> targets;
+        int questions;
+        std::string box;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"no rights", true, nullptr, 0, "corvane-gui"});
+    cases.push_back({"mounted", false, std::make_unique<Targets>(99, "is mounted at /media/stick"),
+                     0, "sdc is mounted at /media/stick"});
+    // Swapped while the question waited: the name no longer leads to the device confirmed.
+    cases.push_back(
+        {"swapped", false, std::make_unique<Targets>(2), 1, os::NotConfirmedText("sdc")});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.refuseRights = c.rights;
+        w.UseTargets(std::move(c.targets));
+        const std::vector<std::uint8_t> before = Holds(w.Drive("sdc"));
+        questions = 0;
+        boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(Choose("sdc"));
+        ASSERT_TRUE(MenuItem(kProbe, true).found);
+        EXPECT_FALSE(w.window->Modes().Running());
+        EXPECT_EQ(questions, c.questions);
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_NE(boxes.back().find(c.box), std::string::npos) << boxes.back();
+        EXPECT_TRUE(Holds(w.Drive("sdc")) == before);
+        EXPECT_TRUE(w.Combo().isEnabled());
+    }
+    // With the checks passing again the same drive runs: the refusals pinned nothing.
+    w.refuseRights = false;
+    w.UseTargets(nullptr);
+    ASSERT_NO_FATAL_FAILURE(Run("sdc", kProbe));
+    EXPECT_NE(boxes.back().find("Verdict: genuine"), std::string::npos) << boxes.back();
+}
+
+// Checks that pass and pin each drive as the bay names the device.
+class BayTargets : public os::ITargetSafety {
+public:
+    explicit BayTargets(QtWindow& w) : w_(w) {}
+    os::TargetCheck Check(const std::string& drive) override {
+        os::TargetCheck check;
+        check.pin = {drive, w_.Drive(drive).Identity()};
+        return check;
+    }
+
+private:
+    QtWindow& w_;
+};
+
+TEST_F(DriveModes, EachRunIsPinnedToItsOwnDriveOnly) {
+    // A run pins the drive it confirmed; the next run, on another drive, must find the
+    // window's drives as they were, not still pinned to the first.
+    w.UseTargets(std::make_unique<BayTargets>(w));
+    ASSERT_NO_FATAL_FAILURE(Run("sdb", kProbe));
+    EXPECT_NE(boxes.back().find("Verdict: limbo"), std::string::npos) << boxes.back();
+    ASSERT_NO_FATAL_FAILURE(Run("sdc", kProbe));
+    EXPECT_NE(boxes.back().find("Verdict: genuine"), std::string::npos) << boxes.back();
+}
+
+TEST_F(DriveModes, ClosingStopsTheRunAndWaitsForTheDrive) {
+    // Every transfer takes 2 ms: the speed test is still running when the window closes.
+    os::sim::SimDriveConfig slow = BayDrive("sdd", 1024 * kMiB);
+    slow.delayMicroseconds = 2000;
+    QtWindow paced({slow});
+    ASSERT_NO_FATAL_FAILURE(paced.Open());
+    paced.host().answers = {kIdYes};
+    QMenu menu;
+    paced.window->Host().FillMenu(menu);
+    menu.actions().at(0)->trigger();
+    ASSERT_TRUE(paced.window->Modes().Running());
+    EXPECT_FALSE(paced.Combo().isEnabled());
+    EXPECT_FALSE(paced.window->Host().Item(kIdcStartTest)->isEnabled());
+    // Its progress is on the status line.
+    ASSERT_TRUE(PumpUntil([&] { return paced.Text(kIdcStatus).find("sdd  speed: ") == 0; }));
+    paced.window->Close();
+    EXPECT_FALSE(paced.window->Modes().Running());
+    EXPECT_EQ(paced.Drive("sdd").OpenHandles(), 0);
+    // No result box once the window is gone: the question was the only one.
+    EXPECT_EQ(paced.host().BoxTexts().size(), 1u);
+}
+
 TEST_F(DriveModes, SpeedResultCarriesTheClassJudgements) {
     ASSERT_NO_FATAL_FAILURE(Run("sdc", kSpeed));
     ASSERT_EQ(boxes.size(), 2u);
