@@ -40,6 +40,11 @@ public:
     std::unique_ptr<os::IRawVolume> OpenVolume(const std::string& drive, os::VolumeAccess access,
                                                os::VolumeShare share) override;
 
+    // The drive system it owns, given back once the run it pinned for has ended (a window
+    // runs one destructive run after another on the same drives); null when it owns none.
+    // This object is then only to be destroyed.
+    std::unique_ptr<os::IDriveSystem> ReleaseInner() { return std::move(owned_); }
+
 private:
     std::unique_ptr<os::IRawVolume> Refuse(const std::string& drive);
 

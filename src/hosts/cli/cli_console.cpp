@@ -7,6 +7,9 @@ namespace corvane::cli {
 CliConsole::CliConsole(std::FILE* out, StatusLine status, bool prefixed)
     : out_(out), status_(status), prefixed_(prefixed) {}
 
+CliConsole::CliConsole(Sink sink)
+    : out_(nullptr), sink_(std::move(sink)), status_(StatusLine::Terminal), prefixed_(false) {}
+
 int CliConsole::AddDrive(const std::string& name) {
     std::lock_guard lock(mutex_);
     names_.push_back(name);
@@ -17,6 +20,8 @@ int CliConsole::AddDrive(const std::string& name) {
 }
 
 int CliConsole::Columns() const {
+    if (out_ == nullptr)
+        return 80;
     return TerminalColumns(out_);
 }
 
@@ -60,6 +65,11 @@ void CliConsole::WriteLocked(const std::string& prefix, const std::string& messa
 
 void CliConsole::Message(int slot, const std::string& text) {
     std::lock_guard lock(mutex_);
+    if (out_ == nullptr) {
+        if (sink_.message)
+            sink_.message(prefixed_ ? names_[slot] + " " + text : text);
+        return;
+    }
     EraseBlockLocked();
     WriteLocked(prefixed_ ? names_[slot] : std::string(), text);
     if (status_ == StatusLine::Terminal)
@@ -69,6 +79,11 @@ void CliConsole::Message(int slot, const std::string& text) {
 
 void CliConsole::Print(const std::string& text) {
     std::lock_guard lock(mutex_);
+    if (out_ == nullptr) {
+        if (sink_.message)
+            sink_.message(text);
+        return;
+    }
     EraseBlockLocked();
     WriteLocked(std::string(), text);
     if (status_ == StatusLine::Terminal)
@@ -100,6 +115,11 @@ void CliConsole::ShowStatus(int slot, const std::string& line) {
     std::lock_guard lock(mutex_);
     if (status_ == StatusLine::Off || ended_[slot])
         return;
+    if (out_ == nullptr) {
+        if (sink_.status)
+            sink_.status(line);
+        return;
+    }
     if (status_ == StatusLine::Plain) {
         std::fprintf(out_, "%s\n", line.c_str());
     } else {
@@ -115,6 +135,11 @@ void CliConsole::EndStatus(int slot) {
     if (ended_[slot])
         return;
     ended_[slot] = true;
+    if (out_ == nullptr) {
+        if (sink_.status)
+            sink_.status("");
+        return;
+    }
     if (lines_[slot]) {
         lines_[slot].reset();
         EraseBlockLocked();

@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,6 +25,13 @@ class CliConsole {
 public:
     // prefixed: messages carry their drive's name.
     CliConsole(std::FILE* out, StatusLine status, bool prefixed);
+    // The same output handed to a window instead of a stream: each message whole, and the
+    // status line at a terminal's pace (an empty line once the run has ended).
+    struct Sink {
+        std::function<void(const std::string& text)> message;
+        std::function<void(const std::string& line)> status;
+    };
+    explicit CliConsole(Sink sink);
 
     // A drive of the run; its slot is the order of its status line.
     int AddDrive(const std::string& name);
@@ -54,6 +62,7 @@ private:
     void WriteLocked(const std::string& prefix, const std::string& text);
 
     std::FILE* out_;
+    Sink sink_;
     StatusLine status_;
     bool prefixed_;
     mutable std::mutex mutex_;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "drives/panel_text.h"
 #include "drives/pinned_drives.h"
 #include "hosts/cli/cli_hardware_identity.h"
 #include "sizetest/size_test_texts.h"
@@ -15,11 +16,11 @@ std::string ShownName(const std::string& name) {
     return name.substr(0, kShown) + "... (" + std::to_string(name.size()) + " characters)";
 }
 
-std::optional<DriveIdentity> ChooseDrive(CliDriveSession& session, os::IDriveSystem& drives,
-                                         const std::string& drive, bool allowFixed,
-                                         std::string& why, const char* verb) {
-    if (const std::shared_ptr<CDevice> record = FindListed(session.state, drive))
-        return IdentifyDrive(drives, record.get(), drive);
+std::optional<DriveIdentity> ChooseDrive(const std::shared_ptr<CDevice>& listed,
+                                         os::IDriveSystem& drives, const std::string& drive,
+                                         bool allowFixed, std::string& why, const char* verb) {
+    if (listed)
+        return IdentifyDrive(drives, listed.get(), drive);
     const os::DriveType type = drives.GetDriveType(drive);
     if (type == os::kDriveNoRootDir || type == os::kDriveUnknown || type == os::kDriveRemote) {
         why = ShownName(drive) + " is not a drive this machine has (corvane-cli list shows the "
@@ -41,8 +42,16 @@ std::optional<ChosenDrive> TakeDrive(CliDriveSession& session, os::Platform& pla
                                      const std::string& drive, bool allowFixed,
                                      const std::vector<ChosenDrive>& others, std::string& why,
                                      const char* verb) {
+    return TakeDrive(FindListed(session.state, drive), platform, drive, allowFixed, others, why,
+                     verb);
+}
+
+std::optional<ChosenDrive> TakeDrive(const std::shared_ptr<CDevice>& listed, os::Platform& platform,
+                                     const std::string& drive, bool allowFixed,
+                                     const std::vector<ChosenDrive>& others, std::string& why,
+                                     const char* verb) {
     std::optional<DriveIdentity> identity =
-        ChooseDrive(session, *platform.drives, drive, allowFixed, why, verb);
+        ChooseDrive(listed, *platform.drives, drive, allowFixed, why, verb);
     if (!identity)
         return std::nullopt;
     // The platform's checks (the bay's for simulated drives, whose names may be a real
@@ -74,6 +83,19 @@ std::optional<ChosenDrive> TakeDrive(CliDriveSession& session, os::Platform& pla
     return ChosenDrive{std::move(*identity), std::move(check)};
 }
 
+std::string DestroyedDrivesText(const std::vector<ChosenDrive>& drives) {
+    std::string text = drives.size() == 1 ? "Everything on this drive will be destroyed:"
+                                          : "Everything on these drives will be destroyed:";
+    for (const ChosenDrive& c : drives) {
+        const DriveIdentity& d = c.identity;
+        text += "\n  " + d.name + "  " + ModelText(d) + "  " + FormatSize(d.reportedSize) + " (" +
+                std::to_string(d.reportedSize) + " bytes)";
+        if (!c.check.contents.empty())
+            text += "\n    holds: " + c.check.contents;
+    }
+    return text;
+}
+
 std::optional<std::string> PinConfirmed(os::Platform& platform,
                                         const std::vector<ChosenDrive>& drives) {
     if (!platform.targets)
@@ -88,6 +110,18 @@ std::optional<std::string> PinConfirmed(os::Platform& platform,
         std::move(platform.drives), std::move(pins),
         [](const std::string& line) { std::fprintf(stderr, "corvane-cli: %s\n", line.c_str()); });
     return std::nullopt;
+}
+
+void UnpinDrives(os::Platform& platform, os::IDriveSystem* original) {
+    while (platform.drives.get() != original) {
+        auto* pinned = dynamic_cast<PinnedDriveSystem*>(platform.drives.get());
+        if (pinned == nullptr)
+            return;
+        std::unique_ptr<os::IDriveSystem> inner = pinned->ReleaseInner();
+        if (!inner)
+            return;
+        platform.drives = std::move(inner);
+    }
 }
 
 } // namespace corvane::cli

@@ -15,12 +15,14 @@ namespace corvane::cli {
 // and its length say enough.
 std::string ShownName(const std::string& name);
 
-// The listed drive of that name, or (with allowFixed) a drive the system knows but does not
-// call removable, named as given. Empty, with why set, when it may not be written. verb is what
-// the command does to it ("test", "fix"), as the refusal names it.
-std::optional<DriveIdentity> ChooseDrive(CliDriveSession& session, os::IDriveSystem& drives,
-                                         const std::string& drive, bool allowFixed,
-                                         std::string& why, const char* verb = "test");
+// The listed drive of that name (listed: its record in the drive list, or null), or (with
+// allowFixed) a drive the system knows but does not call removable, named as given. Empty, with why
+// set, when it may not be written. verb is what the command does to it ("test", "fix"), as the
+// refusal names it.
+std::optional<DriveIdentity> ChooseDrive(const std::shared_ptr<CDevice>& listed,
+                                         os::IDriveSystem& drives, const std::string& drive,
+                                         bool allowFixed, std::string& why,
+                                         const char* verb = "test");
 
 // A drive taken for a destructive run: who it is, and the device the checks pinned with what
 // it holds.
@@ -38,11 +40,25 @@ std::optional<ChosenDrive> TakeDrive(CliDriveSession& session, os::Platform& pla
                                      const std::string& drive, bool allowFixed,
                                      const std::vector<ChosenDrive>& others, std::string& why,
                                      const char* verb = "test");
+// The same for the drive whose record in the list is listed (null: not in the list), for a
+// host that keeps its own list.
+std::optional<ChosenDrive> TakeDrive(const std::shared_ptr<CDevice>& listed, os::Platform& platform,
+                                     const std::string& drive, bool allowFixed,
+                                     const std::vector<ChosenDrive>& others, std::string& why,
+                                     const char* verb = "test");
+
+// What the question of a destructive run names before it asks: every drive whose data is
+// destroyed, and what it holds today where the system tells.
+std::string DestroyedDrivesText(const std::vector<ChosenDrive>& drives);
 
 // After the question, which may have waited long: each drive is checked again, and from then
 // on the platform opens a volume for writing only on the very devices confirmed (a refused
 // open is told on stderr). Returns the first refusal, with nothing pinned.
 std::optional<std::string> PinConfirmed(os::Platform& platform,
                                         const std::vector<ChosenDrive>& drives);
+
+// Once the run has ended: the platform's drives are again original, the system that was
+// pinned, for a host that goes on to other runs. Nothing may be using the drives meanwhile.
+void UnpinDrives(os::Platform& platform, os::IDriveSystem* original);
 
 } // namespace corvane::cli

@@ -87,11 +87,7 @@ void ProbeDrive(os::Platform& platform, CliConsole& console, int slot, DriveRepo
     if (options.closingLines) {
         console.Message(slot, ClosingText(report));
         // A fake that keeps a known area from its start can be used at that size.
-        using probe::ProbeVerdict;
-        const ProbeVerdict v = result.verdict;
-        if (report.notTested.empty() && result.HasSize() &&
-            (v == ProbeVerdict::Limbo || v == ProbeVerdict::WrapAround ||
-             v == ProbeVerdict::Chain || v == ProbeVerdict::IoErrors))
+        if (report.notTested.empty() && ProbeFindsFixArea(result))
             console.Message(slot, FixHintText(drive, result.realBytes, result.sectorSize));
     }
 }
@@ -135,6 +131,13 @@ std::string ProbeReportText(const std::string& drive, const probe::ProbeResult& 
             CountText(r.rounds, "round") + "\n";
     text += FormattedText("Time: %.2f s", r.seconds);
     return text;
+}
+
+bool ProbeFindsFixArea(const probe::ProbeResult& r) {
+    using probe::ProbeVerdict;
+    const ProbeVerdict v = r.verdict;
+    return r.HasSize() && (v == ProbeVerdict::Limbo || v == ProbeVerdict::WrapAround ||
+                           v == ProbeVerdict::Chain || v == ProbeVerdict::IoErrors);
 }
 
 std::string ProbeLimitsText() {

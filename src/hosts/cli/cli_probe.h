@@ -31,6 +31,11 @@ std::vector<DriveReport> RunDriveProbes(os::Platform& platform, CliConsole& cons
 // The probe's report as the terminal shows it, one figure a line.
 std::string ProbeReportText(const std::string& drive, const probe::ProbeResult& result);
 
+// True when the probe found an area from the drive's start that holds its data and a
+// partition may be made of (a limbo, wrap-around or chain fake, or a good prefix of a faulty
+// drive): the closing lines then name the fix with that size.
+bool ProbeFindsFixArea(const probe::ProbeResult& result);
+
 // What the probe cannot see.
 std::string ProbeLimitsText();
 // What a passing Quick or Full Test cannot see, and the mode that can.

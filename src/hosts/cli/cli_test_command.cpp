@@ -34,21 +34,6 @@ std::string JoinedNames(const std::vector<std::string>& names) {
     return text;
 }
 
-// What the confirmation names before its question: every drive whose data is destroyed, and
-// what it holds today where the system tells.
-std::string DestroyedDrivesText(const std::vector<ChosenDrive>& drives) {
-    std::string text = drives.size() == 1 ? "Everything on this drive will be destroyed:"
-                                          : "Everything on these drives will be destroyed:";
-    for (const ChosenDrive& c : drives) {
-        const DriveIdentity& d = c.identity;
-        text += "\n  " + d.name + "  " + ModelText(d) + "  " + FormatSize(d.reportedSize) + " (" +
-                std::to_string(d.reportedSize) + " bytes)";
-        if (!c.check.contents.empty())
-            text += "\n    holds: " + c.check.contents;
-    }
-    return text;
-}
-
 class TestCommand {
 public:
     TestCommand(CCorvaneApp& app, CliFrontEnd& frontEnd, const CliCommand& command)

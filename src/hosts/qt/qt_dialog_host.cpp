@@ -113,12 +113,30 @@ void QtDialogHost::Command(int id, unsigned code) {
 }
 
 void QtDialogHost::ShowMenu(const QPoint& at) {
-    if (menu_.empty() || !window_)
+    if ((menu_.empty() && !extendMenu) || !window_)
         return;
     QMenu menu(window_);
+    FillMenu(menu);
+    menu.exec(at);
+}
+
+void QtDialogHost::PopupMenu(const QPoint& at) {
+    if (!window_)
+        return;
+    auto* menu = new QMenu(window_);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    FillMenu(*menu);
+    menu->popup(at);
+}
+
+void QtDialogHost::FillMenu(QMenu& menu) {
+    if (extendMenu)
+        extendMenu(menu);
     for (const MenuItem& item : menu_) {
         if (item.text.empty()) {
-            menu.addSeparator();
+            // The dialog's items begin with a separator: a menu does not.
+            if (!menu.isEmpty())
+                menu.addSeparator();
             continue;
         }
         const unsigned command = item.command;
@@ -127,7 +145,6 @@ void QtDialogHost::ShowMenu(const QPoint& at) {
                 windowProc(kWmSysCommand, command, 0);
         });
     }
-    menu.exec(at);
 }
 
 int QtDialogHost::MessageBox(const std::string& text, const std::string& caption,

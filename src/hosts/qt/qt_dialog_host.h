@@ -14,6 +14,7 @@
 #include "ui/dialog_host.h"
 
 class QEventLoop;
+class QMenu;
 class QTimer;
 
 namespace corvane::qt {
@@ -43,6 +44,8 @@ public:
     std::function<void(QtDialogWindow*)> onWindow;
     BoxAnswerer boxAnswerer;
     Formatter formatter;
+    // Adds the host's own items to the context menu, above the dialog's system menu items.
+    std::function<void(QMenu&)> extendMenu;
 
     // Creates the dialog of template id owned by owner, runs onInit after the first WM_SIZE,
     // shows it and dispatches until it ends; then hides it, runs beforeDestroy while its
@@ -63,6 +66,10 @@ public:
     QtDialogWindow* Window() const { return window_; }
     // The widget of control id while the window exists; null otherwise.
     QWidget* Item(int id) const;
+    // The context menu's items: the host's own, then the dialog's system menu items.
+    void FillMenu(QMenu& menu);
+    // Opens the context menu at the global point at without waiting for a choice (scripts).
+    void PopupMenu(const QPoint& at);
     // Whether a message box is waiting for its answer.
     bool BoxShown() const { return boxesShown_ > 0; }
 

@@ -1,7 +1,9 @@
 #include "hosts/qt/qt_gui_script.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -15,8 +17,9 @@ namespace {
 
 constexpr int kStepMs = 50;
 
-const std::set<std::string> kVerbs{"removable", "select",    "quick", "full", "start", "stop",
-                                   "answer",    "wait-idle", "sleep", "shot", "show",  "close"};
+const std::set<std::string> kVerbs{"removable", "select", "quick",     "full",  "start",
+                                   "stop",      "answer", "wait-idle", "sleep", "shot",
+                                   "show",      "menu",   "close"};
 const std::set<std::string> kWithArgument{"removable", "select", "answer", "sleep", "shot"};
 
 std::string OneLine(const std::string& text) {
@@ -45,7 +48,9 @@ std::optional<QtGuiScript> QtGuiScript::Load(const std::string& path, std::strin
             continue;
         std::getline(words >> std::ws, c.argument);
         const bool needs = kWithArgument.contains(c.verb);
-        if (!kVerbs.contains(c.verb) || needs == c.argument.empty() ||
+        const bool takes = needs || c.verb == "menu";
+        if (!kVerbs.contains(c.verb) || (needs && c.argument.empty()) ||
+            (!takes && !c.argument.empty()) ||
             (c.verb == "answer" && c.argument != "yes" && c.argument != "no") ||
             (c.verb == "sleep" &&
              c.argument.find_first_not_of("0123456789") != std::string::npos)) {
@@ -141,7 +146,28 @@ bool QtGuiScript::Run(const Command& c) {
         return true;
     }
     if (c.verb == "wait-idle")
-        return !window_->Dialog().RunControl().WorkerActive();
+        return !window_->Dialog().RunControl().WorkerActive() && !window_->Modes().Running();
+    if (c.verb == "menu") {
+        if (c.argument.empty()) {
+            QWidget* window = host.Window();
+            host.PopupMenu(window->mapToGlobal(QPoint(window->width() / 3, window->height() / 3)));
+            return true;
+        }
+        // The item whose text starts with the argument, chosen as a click chooses it.
+        QMenu menu;
+        host.FillMenu(menu);
+        for (QAction* action : menu.actions()) {
+            if (!action->text().remove('&').startsWith(QString::fromStdString(c.argument)))
+                continue;
+            if (!action->isEnabled())
+                Fail(c, "the menu item is not enabled");
+            else
+                action->trigger();
+            return true;
+        }
+        Fail(c, "no menu item " + c.argument);
+        return true;
+    }
     if (c.verb == "sleep") {
         const auto now = std::chrono::steady_clock::now();
         if (!sleepUntil_)

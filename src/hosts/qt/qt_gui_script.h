@@ -24,10 +24,12 @@ inline constexpr const char* kGuiScriptVariable = "CORVANE_GUI_SCRIPT";
 //   quick | full    click the mode radio
 //   start | stop    click Start Test or Stop Test
 //   answer yes|no   the answer to the next Yes/No box (No when none is left)
-//   wait-idle       wait until no test runs
+//   wait-idle       wait until no test, nor a mode of the context menu, runs
 //   sleep MS        wait MS milliseconds
 //   shot FILE       save a picture of the window as FILE (PNG)
 //   show            print every value field as field|<control id>|<text>
+//   menu [ITEM]     open the context menu (it stays open until clicked away); with ITEM,
+//                   choose its item whose text starts so ("Speed test")
 //   close           the window's close button
 class QtGuiScript {
 public:

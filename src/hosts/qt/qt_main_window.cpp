@@ -1,5 +1,7 @@
 #include "hosts/qt/qt_main_window.h"
 
+#include <QMenu>
+
 #include "hosts/drive_format.h"
 #include "hosts/qt/qt_readable_window.h"
 #include "log/log_state.h"
@@ -57,6 +59,22 @@ bool QtMainWindow::Init() {
         OnRunStarted();
     };
     dialog_->onRunRecorded = [this] { OnRunRecorded(); };
+    modes_ = std::make_unique<QtDriveModes>(platform_, *host_, *dialog_, options_.simulated,
+                                            options_.rightsCheck);
+    modes_->enableChoices = [this](bool enabled) {
+        // Start is given back as it was: the dialog enables it only when a drive may start.
+        if (!enabled)
+            startWasEnabled_ = host_->IsDlgItemEnabled(kIdcStartTest);
+        EnableChoices(enabled);
+        host_->EnableDlgItem(kIdcStartTest, enabled ? startWasEnabled_ : false);
+    };
+    modes_->onEnded = [this] {
+        if (deviceChangeWaits_ && !host_->Ended()) {
+            deviceChangeWaits_ = false;
+            Handle(kWmDeviceChange, kDbtDevNodesChanged, 0);
+        }
+    };
+    host_->extendMenu = [this](QMenu& menu) { modes_->AddTo(menu); };
     const bool done = dialog_->OnInitDialog();
     MakeReadable(*host_, [this] { Handle(kWmSysCommand, kIdmAboutBox, 0); });
     return done;
@@ -77,9 +95,21 @@ void QtMainWindow::WaitForWorker() {
     CTestRunControl& run = dialog_->RunControl();
     run.RequestClose();
     QtDialogHost::DispatchUntil([&run] { return !run.WorkerActive(); });
+    if (modes_)
+        modes_->StopAndWait();
 }
 
 bool QtMainWindow::Handle(std::uint32_t message, WParam wParam, LParam lParam) {
+    // While a mode of the context menu holds a drive, the list stays as it was (its drive may
+    // not go from under it, nor the drives it reads change), and Start waits.
+    if (modes_ && modes_->Running()) {
+        if (message == kWmDeviceChange) {
+            deviceChangeWaits_ = true;
+            return true;
+        }
+        if (message == kWmCommand && wParam == CommandWParam(kIdcStartTest, kBnClicked))
+            return true;
+    }
     const bool startClicked =
         message == kWmCommand && wParam == CommandWParam(kIdcStartTest, kBnClicked);
     if (startClicked && RefusedForRights())

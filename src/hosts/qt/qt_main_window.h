@@ -7,6 +7,7 @@
 
 #include "hosts/qt/qt_device_watch.h"
 #include "hosts/qt/qt_dialog_host.h"
+#include "hosts/qt/qt_drive_modes.h"
 #include "os/platform.h"
 #include "ui/meltrick.h"
 
@@ -51,6 +52,8 @@ public:
     // was chosen.
     std::string ResultLine() const;
     CMeltrick& Dialog() { return *dialog_; }
+    // The terminal's modes of the context menu; once the window is open.
+    QtDriveModes& Modes() { return *modes_; }
 
     // Makes the dialog (a test may make a subclass that watches it); before Open.
     template <typename Dialog, typename... Extra> Dialog& MakeDialog(Extra&&... extra) {
@@ -84,6 +87,10 @@ private:
     std::unique_ptr<QtDialogHost> host_;
     std::unique_ptr<CMeltrick> dialog_;
     std::unique_ptr<QtDeviceWatch> watch_;
+    std::unique_ptr<QtDriveModes> modes_;
+    // A device change that came while a mode of the context menu held a drive.
+    bool deviceChangeWaits_ = false;
+    bool startWasEnabled_ = false;
     mutable std::mutex resultMutex_;
     std::string resultLine_;
     std::string resultDrive_;
