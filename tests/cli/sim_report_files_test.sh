@@ -7,7 +7,8 @@ set -uo pipefail
 cli=$1
 schema=$2
 here=$(cd "$(dirname "$0")" && pwd)
-export TMPDIR=$(mktemp -d)
+TMPDIR=$(mktemp -d)
+export TMPDIR
 export XDG_CONFIG_HOME=$TMPDIR/config
 trap 'rm -rf "$TMPDIR"' EXIT
 failed=0
