@@ -243,15 +243,17 @@ TEST(CliSpeedPlot, EachRateIsDrawnAtItsHeight) {
     EXPECT_EQ(cli::PlotTop(series), 40e6);
     const SoftwareCanvas plot = cli::PlotRates(series);
     const int bottom = cli::kPlotHeight - 1;
-    const int inner = bottom - 2;
+    const int inner = bottom - 4;
     // The write series' first point at the top, its second at half height.
     const int x1 = 1 + (cli::kPlotWidth - 3) / 4;
     const int x2 = 1 + 3 * (cli::kPlotWidth - 3) / 4;
-    EXPECT_EQ(plot.Pixel(x1, bottom - 1 - inner), Rgb(255, 255, 0));
-    EXPECT_EQ(plot.Pixel(x2, bottom - 1 - inner / 2), Rgb(255, 255, 0));
+    EXPECT_EQ(plot.Pixel(x1, bottom - 2 - inner), Rgb(255, 255, 0));
+    EXPECT_EQ(plot.Pixel(x2, bottom - 2 - inner / 2), Rgb(255, 255, 0));
+    // The highest point's dot leaves the frame whole.
+    EXPECT_EQ(plot.Pixel(x1, 0), CHddGraphStatic::kDefaultFrameColour);
     // The read series' gap leaves its two points unjoined: nothing green between them.
     const int rx1 = 1 + (cli::kPlotWidth - 3) / 6;
-    const int ry1 = bottom - 1 - inner / 4;
+    const int ry1 = bottom - 2 - inner / 4;
     EXPECT_EQ(plot.Pixel(rx1, ry1), Rgb(0, 255, 0));
     int greenBetween = 0;
     for (int x = rx1 + 3; x < 1 + 5 * (cli::kPlotWidth - 3) / 6 - 2; ++x)

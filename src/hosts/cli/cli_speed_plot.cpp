@@ -62,7 +62,8 @@ SoftwareCanvas PlotRates(const std::vector<RateSeries>& series) {
     const double top = PlotTop(series);
     if (top <= 0)
         return canvas;
-    const int inner = bottom - 2; // rows 1 .. bottom-1 inside the frame
+    // Points from row 2 to row bottom-2, so that each point's dot stays inside the frame.
+    const int inner = bottom - 4;
     for (const RateSeries& s : series) {
         const std::size_t n = s.rates.size();
         std::optional<Point> previous;
@@ -75,8 +76,8 @@ SoftwareCanvas PlotRates(const std::vector<RateSeries>& series) {
             // Each place at the middle of its share of the width.
             const int x =
                 1 + static_cast<int>((2 * i + 1) * static_cast<std::size_t>(right - 2) / (2 * n));
-            const int y = bottom - 1 - static_cast<int>(std::lround(*r / top * inner));
-            const Point p{x, std::clamp(y, 1, bottom - 1)};
+            const int y = bottom - 2 - static_cast<int>(std::lround(*r / top * inner));
+            const Point p{x, std::clamp(y, 2, bottom - 2)};
             if (previous)
                 canvas.Line(*previous, p, s.colour);
             // The point itself, which a line leaves out at its end.

@@ -27,7 +27,7 @@ double PlotTop(const std::vector<RateSeries>& series);
 inline constexpr int kPlotWidth = 501;
 inline constexpr int kPlotHeight = 241;
 
-// The series drawn over the width of the plot, from 0 at the bottom to PlotTop at the top,
+// The series drawn over the width of the plot, from 0 near the bottom to PlotTop near the top,
 // on the map's black with its grey frame and a grid line at each quarter. A gap in a series
 // breaks its line.
 SoftwareCanvas PlotRates(const std::vector<RateSeries>& series);
