@@ -19,8 +19,8 @@ constexpr int kCaptionAllowance = 35;
 constexpr int kFontHeight = 14;
 constexpr const char* kFontFace = "Arial";
 
-constexpr std::int32_t kDefaultFrameColour = 7171437;
-constexpr std::int32_t kDefaultBackgroundColour = 0;
+constexpr std::int32_t kDefaultFrameColour = CHddGraphStatic::kDefaultFrameColour;
+constexpr std::int32_t kDefaultBackgroundColour = CHddGraphStatic::kDefaultBackgroundColour;
 constexpr std::int32_t kDefaultSpeedColour = 65535;
 constexpr std::int32_t kDefaultSecondColour = 65280;
 
@@ -156,11 +156,7 @@ bool CMeltrick::OnInitDialog() {
 void CMeltrick::LoadMapColours() {
     const Colour frame = m_readSetting(kGraphFgColor, kDefaultFrameColour);
     const std::uint32_t second = m_readSetting(kGraphFgColor, kDefaultFrameColour);
-    // The fine grid is the frame's colour at half strength, channel by channel.
-    const std::uint32_t red = (second & 0xFF) / 2;
-    const std::uint32_t green = ((second / 256) & 0xFF) / 2;
-    const std::uint32_t blue = ((second / 65536) & 0xFF) / 2;
-    const Colour fine = red | (green << 8) | (blue << 16);
+    const Colour fine = CHddGraphStatic::HalfStrength(second);
     const Colour background = m_readSetting(kGraphBgColor, kDefaultBackgroundColour);
     m_Graph.SetGridColours(frame, fine, background);
 }

@@ -34,6 +34,10 @@ struct CliCommand {
     bool resume = false;
     // test --speed: the classes the package claims (--label), as given.
     std::string speedLabel;
+    // test: the folder each drive's JSON and HTML reports are filed in (--report-dir), and the
+    // table each drive's row is added to (--csv); empty when not asked for.
+    std::string reportDir;
+    std::string csvFile;
     // fix: the verified area given instead of probing for it, and FAT32 in place of exFAT.
     std::optional<std::uint64_t> verifiedBytes;
     bool fat32 = false;

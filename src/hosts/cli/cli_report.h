@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "deep/deep_result.h"
+#include "hosts/cli/cli_map_record.h"
 #include "os/device_identity.h"
 #include "probe/probe_result.h"
 #include "sizetest/run_words.h"
@@ -104,6 +105,8 @@ struct DriveReport {
     std::vector<const speed::SpeedClass*> speedLabel;
     // What the mode that ran cannot see, said after a probe and after a pass.
     std::string cannotSee;
+    // What the Quick or Full Test drew on the map, as the window would have drawn it.
+    MapRecord map;
 
     Verdict verdict() const;
     int exitCode() const;

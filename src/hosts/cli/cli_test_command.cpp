@@ -12,6 +12,7 @@
 #include "hosts/cli/cli_drive.h"
 #include "hosts/cli/cli_drive_choice.h"
 #include "hosts/cli/cli_probe.h"
+#include "hosts/cli/cli_report_files.h"
 #include "hosts/cli/cli_report_json.h"
 #include "hosts/cli/cli_speed.h"
 #include "hosts/cli/cli_summary.h"
@@ -69,6 +70,10 @@ public:
         // One drive that may not be tested stops the whole run before anything is written.
         if (!refusals.empty())
             return Refuse(refusals);
+        // Nor is a drive destroyed when its result could not be filed as asked.
+        const ReportFileOptions filing{command_.reportDir, command_.csvFile};
+        if (std::string why; !CheckReportTargets(filing, why))
+            return Refuse(why);
 
         std::atomic<bool> interrupted{false};
         InstallInterruptFlag(interrupted);
@@ -130,6 +135,12 @@ public:
         if (reports.size() > 1 && !command_.quiet)
             console.Print("\n" + SummaryTableText(reports));
         const int exitCode = WorstExitCode(reports);
+        const FiledReports filed = FileReports(filing, reports, std::chrono::system_clock::now());
+        if (!command_.quiet)
+            for (const std::string& path : filed.written)
+                console.Print("Report: " + path);
+        for (const std::string& error : filed.errors)
+            std::fprintf(stderr, "corvane-cli: %s\n", error.c_str());
         if (command_.json)
             std::printf("%s\n", TestReportJson(reports, exitCode).c_str());
         return exitCode;
@@ -245,6 +256,15 @@ void AddTestCommand(CLI::App& cli, CliCommand& command) {
             "and the exit code say whether the drive lives up to them")
         ->needs("--speed");
     test->get_option("--speed")->excludes("--full")->excludes("--probe")->excludes("--deep");
+    test->add_option("--report-dir", command.reportDir,
+                     "file each drive's JSON and one-page HTML report (with the map or speed "
+                     "picture) in this folder, named by serial number and time; made when "
+                     "missing, never replacing a file")
+        ->type_name("DIR");
+    test->add_option("--csv", command.csvFile,
+                     "add one row per drive (identity, mode, verdict, sizes, speeds, time) to "
+                     "this CSV table, with a header when the file is new")
+        ->type_name("FILE");
     test->callback([&command] { command.kind = CliCommand::Kind::Test; });
 }
 

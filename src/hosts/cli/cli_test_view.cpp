@@ -93,6 +93,11 @@ void CliTestView::ShowRunEnd(std::uint64_t, std::uint32_t) {
     console_.EndStatus(slot_);
 }
 
+void CliTestView::Map(MapOperation::Kind kind, std::uint64_t plots) {
+    std::lock_guard lock(mutex_);
+    report_.map.Add(kind, plots);
+}
+
 void CliTestView::ShowIdleButtons() {
     std::lock_guard lock(mutex_);
     report_.seconds = SecondsLocked();

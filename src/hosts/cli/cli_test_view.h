@@ -40,14 +40,15 @@ public:
     void ShowFailure(TestPass pass, TestFailure failure, std::uint64_t p,
                      std::uint64_t bytes) override;
     void ShowProbableRealSize(std::uint64_t bytes) override;
-    void UseWriteBrush() override {}
-    void UseVerifyBrush() override {}
-    void ClearPlots() override {}
-    void AddPlots(std::uint64_t) override {}
-    void RefreshMap() override {}
+    // The map's operations go to the report, in order, for the picture of the run.
+    void UseWriteBrush() override { Map(MapOperation::Kind::WriteBrush); }
+    void UseVerifyBrush() override { Map(MapOperation::Kind::VerifyBrush); }
+    void ClearPlots() override { Map(MapOperation::Kind::Clear); }
+    void AddPlots(std::uint64_t count) override { Map(MapOperation::Kind::AddPlots, count); }
+    void RefreshMap() override { Map(MapOperation::Kind::Refresh); }
     void LaunchFormatter(int driveNumber, const std::string& drive) override;
     void ShowIdleButtons() override;
-    void ResetMap() override {}
+    void ResetMap() override { Map(MapOperation::Kind::Reset); }
     void ShowZeroFields() override {}
     void ShowRunningButtons() override {}
     void ShowStoppedButtons(bool) override {}
@@ -58,6 +59,7 @@ public:
     bool Ended() const;
 
 private:
+    void Map(MapOperation::Kind kind, std::uint64_t plots = 0);
     void DrawLocked();
     double SecondsLocked() const;
 

@@ -18,6 +18,14 @@ public:
 
     static constexpr Colour kWrittenPlotColour = 0x00FFFFFF;
     static constexpr Colour kVerifiedPlotColour = 0x0000B400;
+    // The grid's colours where the settings name none: grey frame and coarse grid, the fine grid
+    // at half its strength, on black.
+    static constexpr Colour kDefaultFrameColour = 0x006D6D6D;
+    static constexpr Colour kDefaultBackgroundColour = 0x00000000;
+    // A colour at half strength, channel by channel: the fine grid's, from the frame's.
+    static constexpr Colour HalfStrength(Colour colour) {
+        return Rgb(RedOf(colour) / 2, GreenOf(colour) / 2, BlueOf(colour) / 2);
+    }
 
     CHddGraphStatic() = default;
     CHddGraphStatic(const CHddGraphStatic&) = delete;
