@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <regex>
 
+#include "base/aligned_buffer.h"
 #include "qt_window_fixture.h"
 
 namespace corvane {
@@ -29,10 +30,15 @@ std::vector<os::sim::SimDriveConfig> Bay() {
     return {fake, BayDrive("sdc", 1024 * kMiB)};
 }
 
-// What a drive holds, as far as a write would change it: what it stores and its first MiB.
+// What a drive holds, as far as a write would change it: what it stores and its first MiB. A
+// read that fails (the drive reads into sector-aligned memory only) holds nothing to compare.
 std::vector<std::uint8_t> Holds(os::sim::SimDrive& drive) {
-    std::vector<std::uint8_t> bytes(kMiB);
-    drive.Read(0, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    AlignedBuffer buffer(kMiB);
+    if (!drive.Read(0, buffer.data(), static_cast<std::uint32_t>(buffer.size())).ok) {
+        ADD_FAILURE() << "the first MiB of " << drive.Config().name << " could not be read";
+        return {};
+    }
+    std::vector<std::uint8_t> bytes(buffer.data(), buffer.data() + buffer.size());
     const std::uint64_t stored[] = {drive.StoredBytes(), drive.StoredExtents()};
     const auto* raw = reinterpret_cast<const std::uint8_t*>(stored);
     bytes.insert(bytes.end(), raw, raw + sizeof stored);
