@@ -1,0 +1,232 @@
+#include "hosts/cli/cli_replug.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <set>
+
+#include "base/aligned_buffer.h"
+#include "drives/drive_queries.h"
+#include "drives/panel_text.h"
+#include "hosts/cli/cli_hardware_identity.h"
+#include "hosts/cli/cli_texts.h"
+
+namespace corvane::cli {
+namespace {
+
+// How long one wait for a device event lasts at most: the deadline and an interrupt are looked
+// at this often.
+constexpr std::chrono::milliseconds kWaitSlice{500};
+
+// A drive as a listing names it, whose letter entries end in a backslash ("E:\").
+std::string DriveName(std::string entry) {
+    if (entry.size() == 3 && entry[1] == ':' && entry[2] == '\\')
+        entry.pop_back();
+    return entry;
+}
+
+struct Seen {
+    std::string name;
+    std::string key;
+    std::uint64_t size = 0;
+};
+
+std::vector<Seen> ListDrives(os::Platform& platform) {
+    std::vector<Seen> seen;
+    const auto entries = platform.drives->LogicalDriveStrings();
+    if (!entries)
+        return seen;
+    for (const std::string& entry : *entries) {
+        Seen s;
+        s.name = DriveName(entry);
+        s.key = ReplugKey(ReadHardwareIdentity(*platform.drives, *platform.system, s.name));
+        std::atomic<std::uint32_t> sectorSize{0};
+        s.size = GetDriveSize(*platform.drives, s.name, sectorSize);
+        seen.push_back(std::move(s));
+    }
+    return seen;
+}
+
+std::string OtherText(const Seen& s) {
+    return s.name + (s.key.empty() ? ", no serial" : ", " + s.key) + ", " + FormatSize(s.size);
+}
+
+// Reads the sample: count blocks spread evenly over what the run wrote, in their order.
+void ReadSample(os::IRawVolume& volume, const IWrittenBlocks& written, ReplugResult& result) {
+    const std::uint64_t total = written.Count();
+    const std::uint64_t count = std::min(total, kReplugSampleBlocks);
+    const std::uint32_t bytes = written.BlockBytes();
+    AlignedBuffer buffer(bytes);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint64_t index = i * total / count;
+        std::fill(buffer.data(), buffer.data() + bytes, 0);
+        bool good = volume.Seek(written.Offset(index));
+        if (good) {
+            const os::IoResult io = volume.Read(buffer.data(), bytes);
+            good = io.ok && io.bytes == bytes && written.ReadsAsWritten(index, buffer.data());
+        }
+        ++result.blocksRead;
+        result.bytesRead += bytes;
+        if (!good) {
+            ++result.blocksLost;
+            result.bytesLost += bytes;
+        }
+    }
+    result.outcome = result.blocksLost == 0 ? ReplugOutcome::Kept : ReplugOutcome::DataLost;
+}
+
+class ReplugCheck {
+public:
+    ReplugCheck(os::Platform& platform, CliConsole& console, const DriveReport& report,
+                std::chrono::seconds timeout, const std::atomic<bool>& interrupted)
+        : platform_(platform), console_(console), report_(report), timeout_(timeout),
+          interrupted_(interrupted), key_(ReplugKey(report.identity.hardware)) {
+        result_.timeoutSeconds = static_cast<std::uint32_t>(timeout.count());
+    }
+
+    ReplugResult Run() {
+        const std::string& drive = report_.identity.name;
+        if (!report_.written || report_.written->Count() == 0)
+            return NotTested("the test left no verified blocks to read back");
+        if (key_.empty())
+            return NotTested(drive + " gives no serial number to know it again by");
+        if (!platform_.openDeviceWatch)
+            return NotTested("this system gives no device events to wait on");
+        // Opened before the question, so that no event of the unplugging is missed.
+        const std::unique_ptr<os::IDeviceWatch> watch = platform_.openDeviceWatch();
+        if (!watch)
+            return NotTested("the system's device events cannot be watched");
+        console_.Print("Re-plug check: unplug " + drive +
+                       " now and plug it in again (waiting up to " +
+                       std::to_string(timeout_.count()) + " s).");
+        const auto deadline = std::chrono::steady_clock::now() + timeout_;
+        // The drive must first be seen gone: read before that, a drive still powered would
+        // answer from the very cache the check is after.
+        bool away = false;
+        bool changed = true;
+        for (;;) {
+            if (interrupted_.load())
+                return NotTested("stopped while waiting for " + drive);
+            if (changed) {
+                const std::vector<Seen> drives = ListDrives(platform_);
+                const Seen* back = Find(drives);
+                if (!away)
+                    away = back == nullptr &&
+                           std::none_of(drives.begin(), drives.end(),
+                                        [&](const Seen& s) { return s.key == key_; });
+                else if (back)
+                    return ReadBack(*back);
+            }
+            const auto left = deadline - std::chrono::steady_clock::now();
+            if (left <= std::chrono::steady_clock::duration::zero())
+                break;
+            changed = watch->WaitForDriveChange(
+                std::min(kWaitSlice, std::chrono::duration_cast<std::chrono::milliseconds>(left) +
+                                         std::chrono::milliseconds(1)));
+        }
+        result_.outcome = ReplugOutcome::NotBack;
+        result_.detail =
+            away ? drive + " did not come back within " + std::to_string(timeout_.count()) + " s"
+                 : drive + " was not unplugged within " + std::to_string(timeout_.count()) + " s";
+        return result_;
+    }
+
+private:
+    ReplugResult NotTested(const std::string& why) {
+        result_.outcome = ReplugOutcome::NotTested;
+        result_.detail = why;
+        return result_;
+    }
+
+    // The drive come back, once gone; any other drive listed that was not there before the
+    // check, or that now is another under a name of before, is named once and left alone.
+    const Seen* Find(const std::vector<Seen>& drives) {
+        const Seen* back = nullptr;
+        for (const Seen& s : drives) {
+            if (!s.key.empty() && s.key == key_ && s.size == report_.identity.reportedSize) {
+                back = &s;
+                continue;
+            }
+            if (!before_)
+                continue;
+            const bool known = std::any_of(before_->begin(), before_->end(), [&](const Seen& b) {
+                return b.name == s.name && b.key == s.key;
+            });
+            if (!known && told_.insert(s.name + "\n" + s.key).second) {
+                const std::string text = OtherText(s);
+                result_.others.push_back(text);
+                console_.Print("Re-plug check: " + text + " is a different drive from " +
+                               report_.identity.name + " (" + key_ + ", " +
+                               FormatSize(report_.identity.reportedSize) + "); it is not touched.");
+            }
+        }
+        if (!before_)
+            before_ = drives;
+        return back;
+    }
+
+    ReplugResult ReadBack(const Seen& back) {
+        result_.backAs = back.name;
+        const std::unique_ptr<os::IRawVolume> volume = platform_.drives->OpenVolume(
+            back.name, os::VolumeAccess::Read, os::VolumeShare::ReadWrite);
+        if (!volume)
+            return NotTested(back.name + " came back but could not be opened for reading");
+        ReadSample(*volume, *report_.written, result_);
+        return result_;
+    }
+
+    os::Platform& platform_;
+    CliConsole& console_;
+    const DriveReport& report_;
+    std::chrono::seconds timeout_;
+    const std::atomic<bool>& interrupted_;
+    const std::string key_;
+    ReplugResult result_;
+    std::optional<std::vector<Seen>> before_;
+    std::set<std::string> told_;
+};
+
+} // namespace
+
+std::string ReplugKey(const HardwareIdentity& hardware) {
+    std::string key;
+    auto add = [&key](const std::string& what, const std::string& serial) {
+        if (!serial.empty())
+            key += (key.empty() ? "" : ", ") + what + " " + serial;
+    };
+    add("unit serial", hardware.unitSerial);
+    if (hardware.device.usb)
+        add("USB serial", hardware.device.usb->serial);
+    if (hardware.device.card && hardware.device.card->serial)
+        add("card serial", std::to_string(*hardware.device.card->serial));
+    return key;
+}
+
+ReplugResult RunReplugCheck(os::Platform& platform, CliConsole& console, const DriveReport& report,
+                            std::chrono::seconds timeout, const std::atomic<bool>& interrupted) {
+    return ReplugCheck(platform, console, report, timeout, interrupted).Run();
+}
+
+std::string ReplugResultText(const std::string& drive, const ReplugResult& r) {
+    switch (r.outcome) {
+    case ReplugOutcome::Kept:
+        return "Re-plug check: " + drive + " kept its data: " + CountText(r.blocksRead, "block") +
+               " (" + ByteCountText(r.bytesRead) + ") read back as written after re-plugging.";
+    case ReplugOutcome::DataLost:
+        return FormattedText("Re-plug check: fake: data lost at power-off: %s of %s (%s of %s, "
+                             "%.1f%% of the sample) no longer read as written.",
+                             CountText(r.blocksLost, "block").c_str(),
+                             std::to_string(r.blocksRead).c_str(),
+                             ByteCountText(r.bytesLost).c_str(), ByteCountText(r.bytesRead).c_str(),
+                             r.blocksRead == 0 ? 0.0
+                                               : 100.0 * static_cast<double>(r.blocksLost) /
+                                                     static_cast<double>(r.blocksRead));
+    case ReplugOutcome::NotBack:
+        return "Re-plug check: not tested: " + r.detail + ".";
+    case ReplugOutcome::NotTested:
+        break;
+    }
+    return "Re-plug check: not tested: " + r.detail + ".";
+}
+
+} // namespace corvane::cli
