@@ -51,28 +51,31 @@ std::string OtherText(const Seen& s) {
     return s.name + (s.key.empty() ? ", no serial" : ", " + s.key) + ", " + FormatSize(s.size);
 }
 
-// Reads the sample: count blocks spread evenly over what the run wrote, in their order.
-void ReadSample(os::IRawVolume& volume, const IWrittenBlocks& written, ReplugResult& result) {
+// Whether block index of written reads as written, through buffer (BlockBytes(), aligned).
+bool ReadsBack(os::IRawVolume& volume, const IWrittenBlocks& written, std::uint64_t index,
+               AlignedBuffer& buffer) {
+    const std::uint32_t bytes = written.BlockBytes();
+    std::fill(buffer.data(), buffer.data() + bytes, 0);
+    if (!volume.Seek(written.Offset(index)))
+        return false;
+    const os::IoResult io = volume.Read(buffer.data(), bytes);
+    return io.ok && io.bytes == bytes && written.ReadsAsWritten(index, buffer.data());
+}
+
+// The sample: up to kReplugSampleBlocks blocks spread evenly over what the run wrote, of those
+// that read as written now, before the drive is unplugged. One that does not is no sign of a
+// loss at power-off (and the speed test, which does not check what it reads, may have one).
+std::vector<std::uint64_t> ReadableSample(os::IRawVolume& volume, const IWrittenBlocks& written) {
     const std::uint64_t total = written.Count();
     const std::uint64_t count = std::min(total, kReplugSampleBlocks);
-    const std::uint32_t bytes = written.BlockBytes();
-    AlignedBuffer buffer(bytes);
+    AlignedBuffer buffer(written.BlockBytes());
+    std::vector<std::uint64_t> sample;
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint64_t index = i * total / count;
-        std::fill(buffer.data(), buffer.data() + bytes, 0);
-        bool good = volume.Seek(written.Offset(index));
-        if (good) {
-            const os::IoResult io = volume.Read(buffer.data(), bytes);
-            good = io.ok && io.bytes == bytes && written.ReadsAsWritten(index, buffer.data());
-        }
-        ++result.blocksRead;
-        result.bytesRead += bytes;
-        if (!good) {
-            ++result.blocksLost;
-            result.bytesLost += bytes;
-        }
+        if (ReadsBack(volume, written, index, buffer))
+            sample.push_back(index);
     }
-    result.outcome = result.blocksLost == 0 ? ReplugOutcome::Kept : ReplugOutcome::DataLost;
+    return sample;
 }
 
 class ReplugCheck {
@@ -92,6 +95,15 @@ public:
             return NotTested(drive + " gives no serial number to know it again by");
         if (!platform_.openDeviceWatch)
             return NotTested("this system gives no device events to wait on");
+        {
+            const std::unique_ptr<os::IRawVolume> volume = platform_.drives->OpenVolume(
+                drive, os::VolumeAccess::Read, os::VolumeShare::ReadWrite);
+            if (!volume)
+                return NotTested(drive + " could not be opened to read the sample");
+            sample_ = ReadableSample(*volume, *report_.written);
+        }
+        if (sample_.empty())
+            return NotTested("no block of the sample reads as written before re-plugging");
         // Opened before the question, so that no event of the unplugging is missed.
         const std::unique_ptr<os::IDeviceWatch> watch = platform_.openDeviceWatch();
         if (!watch)
@@ -171,7 +183,17 @@ private:
             back.name, os::VolumeAccess::Read, os::VolumeShare::ReadWrite);
         if (!volume)
             return NotTested(back.name + " came back but could not be opened for reading");
-        ReadSample(*volume, *report_.written, result_);
+        const IWrittenBlocks& written = *report_.written;
+        AlignedBuffer buffer(written.BlockBytes());
+        for (const std::uint64_t index : sample_) {
+            ++result_.blocksRead;
+            result_.bytesRead += written.BlockBytes();
+            if (!ReadsBack(*volume, written, index, buffer)) {
+                ++result_.blocksLost;
+                result_.bytesLost += written.BlockBytes();
+            }
+        }
+        result_.outcome = result_.blocksLost == 0 ? ReplugOutcome::Kept : ReplugOutcome::DataLost;
         return result_;
     }
 
@@ -183,6 +205,7 @@ private:
     const std::string key_;
     ReplugResult result_;
     std::optional<std::vector<Seen>> before_;
+    std::vector<std::uint64_t> sample_;
     std::set<std::string> told_;
 };
 

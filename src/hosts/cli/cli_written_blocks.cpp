@@ -1,6 +1,9 @@
 #include "hosts/cli/cli_written_blocks.h"
 
+#include <cstring>
+
 #include "sizetest/block_stamp.h"
+#include "speed/speed_engine.h"
 
 namespace corvane::cli {
 namespace {
@@ -68,7 +71,49 @@ private:
     std::uint64_t count_;
 };
 
+class SpeedWindows : public IWrittenBlocks {
+public:
+    static constexpr std::uint32_t kBlock = 4096;
+
+    SpeedWindows(std::vector<std::uint64_t> places, std::uint32_t windowBytes)
+        : places_(std::move(places)), perWindow_(windowBytes / kBlock) {}
+
+    std::uint64_t Count() const override { return places_.size() * perWindow_; }
+    std::uint32_t BlockBytes() const override { return kBlock; }
+    std::uint64_t Offset(std::uint64_t index) const override {
+        return places_[index / perWindow_] + index % perWindow_ * kBlock;
+    }
+    // On a small drive the windows overlap: a block holds the fill of whichever window
+    // covering it was written last.
+    bool ReadsAsWritten(std::uint64_t index, const std::uint8_t* data) const override {
+        const std::uint64_t at = Offset(index);
+        if (Holds(data, speed::FillGroup(at)))
+            return true;
+        for (const std::uint64_t place : places_)
+            if (place <= at && at < place + perWindow_ * kBlock &&
+                Holds(data, speed::FillGroup(place)))
+                return true;
+        return false;
+    }
+
+private:
+    static bool Holds(const std::uint8_t* data, std::uint32_t group) {
+        for (std::uint32_t i = 0; i < kBlock; i += 4)
+            if (std::memcmp(data + i, &group, 4) != 0)
+                return false;
+        return true;
+    }
+
+    std::vector<std::uint64_t> places_;
+    std::uint64_t perWindow_;
+};
+
 } // namespace
+
+std::shared_ptr<const IWrittenBlocks> SpeedWrittenBlocks(std::vector<std::uint64_t> places,
+                                                         std::uint32_t windowBytes) {
+    return std::make_shared<SpeedWindows>(std::move(places), windowBytes);
+}
 
 std::shared_ptr<const IWrittenBlocks> SizeTestWrittenBlocks(std::uint64_t count,
                                                             std::uint64_t stepSectors,

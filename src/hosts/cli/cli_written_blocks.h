@@ -37,4 +37,9 @@ std::shared_ptr<const IWrittenBlocks> ProbeWrittenBlocks(const probe::ProbeSecre
 std::shared_ptr<const IWrittenBlocks>
 DeepWrittenBlocks(std::shared_ptr<const deep::IDeepBlocks> blocks, std::uint64_t count);
 
+// The speed test's windows (windowBytes at each place), in blocks of 4 KiB: each holds its
+// window's fill, or its own where a random write of the test went over it.
+std::shared_ptr<const IWrittenBlocks> SpeedWrittenBlocks(std::vector<std::uint64_t> places,
+                                                         std::uint32_t windowBytes);
+
 } // namespace corvane::cli
