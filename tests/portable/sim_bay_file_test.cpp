@@ -102,7 +102,7 @@ TEST_F(BayFileFixture, BadValuesNameTheFileTheLineAndTheKey) {
          "product, revision, peripheral, inquiry, serial, serial_page, usb_id, usb_manufacturer, "
          "usb_product, usb_serial, type, bus, "
          "sector, size, geometry, real, beyond, free, content, cache, cache_policy, "
-         "cache_scope, period, read_errors, write_errors, short_transfers, vanish_after, "
+         "cache_scope, volatile_cache, replug, period, read_errors, write_errors, short_transfers, vanish_after, "
          "delay_us, remap, remap_lost, write_rate, slow_after, slow_from, slow_rate, "
          "write_latency_us, write_random_us, write_stall_every, write_stall_ms, read_rate, "
          "read_latency_us, read_random_us, read_stall_every, read_stall_ms, read_slow_after, "
