@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <iterator>
 #include <set>
 
 #include "base/aligned_buffer.h"
@@ -31,20 +32,12 @@ struct Seen {
     std::uint64_t size = 0;
 };
 
-std::vector<Seen> ListDrives(os::Platform& platform) {
-    std::vector<Seen> seen;
-    const auto entries = platform.drives->LogicalDriveStrings();
-    if (!entries)
-        return seen;
-    for (const std::string& entry : *entries) {
-        Seen s;
-        s.name = DriveName(entry);
-        s.key = ReplugKey(ReadHardwareIdentity(*platform.drives, *platform.system, s.name));
-        std::atomic<std::uint32_t> sectorSize{0};
-        s.size = GetDriveSize(*platform.drives, s.name, sectorSize);
-        seen.push_back(std::move(s));
-    }
-    return seen;
+std::vector<std::string> ListedNames(os::IDriveSystem& drives) {
+    std::vector<std::string> names;
+    if (const auto entries = drives.LogicalDriveStrings())
+        for (const std::string& entry : *entries)
+            names.push_back(DriveName(entry));
+    return names;
 }
 
 std::string OtherText(const Seen& s) {
@@ -120,12 +113,9 @@ public:
             if (interrupted_.load())
                 return NotTested("stopped while waiting for " + drive);
             if (changed) {
-                const std::vector<Seen> drives = ListDrives(platform_);
-                const Seen* back = Find(drives);
+                const std::optional<Seen> back = Look();
                 if (!away)
-                    away = back == nullptr &&
-                           std::none_of(drives.begin(), drives.end(),
-                                        [&](const Seen& s) { return s.key == key_; });
+                    away = gone_;
                 else if (back)
                     return ReadBack(*back);
             }
@@ -150,21 +140,40 @@ private:
         return result_;
     }
 
-    // The drive come back, once gone; any other drive listed that was not there before the
-    // check, or that now is another under a name of before, is named once and left alone.
-    const Seen* Find(const std::vector<Seen>& drives) {
-        const Seen* back = nullptr;
-        for (const Seen& s : drives) {
-            if (!s.key.empty() && s.key == key_ && s.size == report_.identity.reportedSize) {
-                back = &s;
+    // One look at the drives listed. Only the drives that came since the check began (their
+    // names were missing at some look) and whatever holds the tested drive's name are asked
+    // who they are: the others stay untouched, not even asked. Sets gone_ once the tested
+    // drive is not among them; returns it when it is back. Any other drive that came is named
+    // once.
+    std::optional<Seen> Look() {
+        const std::vector<std::string> names = ListedNames(*platform_.drives);
+        if (!settled_) {
+            settled_.emplace(names.begin(), names.end());
+            settled_->erase(report_.identity.name);
+        }
+        for (auto it = settled_->begin(); it != settled_->end();)
+            it = std::find(names.begin(), names.end(), *it) == names.end() ? settled_->erase(it)
+                                                                           : std::next(it);
+        std::optional<Seen> back;
+        bool present = false;
+        for (const std::string& name : names) {
+            if (settled_->count(name) != 0)
                 continue;
+            Seen s{name,
+                   ReplugKey(ReadHardwareIdentity(*platform_.drives, *platform_.system, name)), 0};
+            std::atomic<std::uint32_t> sectorSize{0};
+            s.size = GetDriveSize(*platform_.drives, name, sectorSize);
+            if (!s.key.empty() && s.key == key_) {
+                present = true;
+                if (s.size == report_.identity.reportedSize) {
+                    back = s;
+                    continue;
+                }
             }
-            if (!before_)
+            // What held the name when the check began is the tested drive itself.
+            if (!gone_ && name == report_.identity.name)
                 continue;
-            const bool known = std::any_of(before_->begin(), before_->end(), [&](const Seen& b) {
-                return b.name == s.name && b.key == s.key;
-            });
-            if (!known && told_.insert(s.name + "\n" + s.key).second) {
+            if (told_.insert(s.name + "\n" + s.key).second) {
                 const std::string text = OtherText(s);
                 result_.others.push_back(text);
                 console_.Print("Re-plug check: " + text + " is a different drive from " +
@@ -172,8 +181,8 @@ private:
                                FormatSize(report_.identity.reportedSize) + "); it is not touched.");
             }
         }
-        if (!before_)
-            before_ = drives;
+        if (!present)
+            gone_ = true;
         return back;
     }
 
@@ -204,7 +213,9 @@ private:
     const std::atomic<bool>& interrupted_;
     const std::string key_;
     ReplugResult result_;
-    std::optional<std::vector<Seen>> before_;
+    // The drives listed when the check began and listed at every look since: never asked.
+    std::optional<std::set<std::string>> settled_;
+    bool gone_ = false;
     std::vector<std::uint64_t> sample_;
     std::set<std::string> told_;
 };
@@ -222,6 +233,7 @@ std::string ReplugKey(const HardwareIdentity& hardware) {
         add("USB serial", hardware.device.usb->serial);
     if (hardware.device.card && hardware.device.card->serial)
         add("card serial", std::to_string(*hardware.device.card->serial));
+    add("loop device of", hardware.device.loopBackingFile);
     return key;
 }
 
