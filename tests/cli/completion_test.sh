@@ -19,7 +19,7 @@ cases=(
     "test --q|--quiet"
     "test --p|--probe"
     "test --d|--deep"
-    "test --r|--resume"
+    "test --r|--resume --replug --replug-timeout"
     "test --sp|--speed"
     "test --l|--label"
     "list --|--json --help"
