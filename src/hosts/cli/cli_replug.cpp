@@ -245,8 +245,10 @@ ReplugResult RunReplugCheck(os::Platform& platform, CliConsole& console, const D
 std::string ReplugResultText(const std::string& drive, const ReplugResult& r) {
     switch (r.outcome) {
     case ReplugOutcome::Kept:
-        return "Re-plug check: " + drive + " kept its data: " + CountText(r.blocksRead, "block") +
-               " (" + ByteCountText(r.bytesRead) + ") read back as written after re-plugging.";
+        return "Re-plug check: " + drive +
+               (r.backAs.empty() || r.backAs == drive ? "" : " (back as " + r.backAs + ")") +
+               " kept its data: " + CountText(r.blocksRead, "block") + " (" +
+               ByteCountText(r.bytesRead) + ") read back as written after re-plugging.";
     case ReplugOutcome::DataLost:
         return FormattedText("Re-plug check: fake: data lost at power-off: %s of %s (%s of %s, "
                              "%.1f%% of the sample) no longer read as written.",
