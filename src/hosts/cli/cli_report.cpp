@@ -111,20 +111,6 @@ std::string ModelText(const DriveIdentity& identity) {
     return text.empty() ? "(no identity)" : text;
 }
 
-const char* ReplugOutcomeName(ReplugOutcome outcome) {
-    switch (outcome) {
-    case ReplugOutcome::Kept:
-        return "kept";
-    case ReplugOutcome::DataLost:
-        return "data lost";
-    case ReplugOutcome::NotBack:
-        return "not back";
-    case ReplugOutcome::NotTested:
-        break;
-    }
-    return "not tested";
-}
-
 Verdict DriveReport::verdict() const {
     const Verdict byMode = modeVerdict();
     if (!replug || byMode != Verdict::Genuine)

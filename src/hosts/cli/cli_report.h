@@ -87,9 +87,6 @@ enum class ReplugOutcome {
     NotTested, // the check could not run (detail says why)
 };
 
-// "kept", "data lost", "not back", "not tested".
-const char* ReplugOutcomeName(ReplugOutcome outcome);
-
 struct ReplugResult {
     ReplugOutcome outcome = ReplugOutcome::NotTested;
     std::uint64_t blocksRead = 0; // blocks of the sample read back

@@ -171,7 +171,11 @@ private:
     // found a fault already has its verdict.
     void CheckReplug(CliConsole& console, DriveReport& report,
                      const std::atomic<bool>& interrupted) {
-        if (report.modeVerdict() != Verdict::Genuine)
+        const Verdict found = report.modeVerdict();
+        if (found == Verdict::Fake || found == Verdict::Faulty)
+            console.Print("Re-plug check: not needed: the test already found " +
+                          report.identity.name + " " + VerdictName(found) + ".");
+        if (found != Verdict::Genuine)
             return;
         report.replug =
             RunReplugCheck(app_.Platform(), console, report,
