@@ -122,9 +122,10 @@ public:
             const auto left = deadline - std::chrono::steady_clock::now();
             if (left <= std::chrono::steady_clock::duration::zero())
                 break;
-            changed = watch->WaitForDriveChange(
-                std::min(kWaitSlice, std::chrono::duration_cast<std::chrono::milliseconds>(left) +
-                                         std::chrono::milliseconds(1)));
+            changed = watch->WaitForDriveChange(std::min(
+                          kWaitSlice, std::chrono::duration_cast<std::chrono::milliseconds>(left) +
+                                          std::chrono::milliseconds(1))) ||
+                      unsure_;
         }
         result_.outcome = ReplugOutcome::NotBack;
         result_.detail =
@@ -144,7 +145,8 @@ private:
     // names were missing at some look) and whatever holds the tested drive's name are asked
     // who they are: the others stay untouched, not even asked. Sets gone_ once the tested
     // drive is not among them; returns it when it is back. Any other drive that came is named
-    // once.
+    // once, when two looks in a row saw it alike: a drive just plugged in may not answer yet
+    // (its device node still being made), and would be named wrongly.
     std::optional<Seen> Look() {
         const std::vector<std::string> names = ListedNames(*platform_.drives);
         if (!settled_) {
@@ -156,6 +158,8 @@ private:
                                                                            : std::next(it);
         std::optional<Seen> back;
         bool present = false;
+        std::set<std::string> seen;
+        unsure_ = false;
         for (const std::string& name : names) {
             if (settled_->count(name) != 0)
                 continue;
@@ -173,8 +177,13 @@ private:
             // What held the name when the check began is the tested drive itself.
             if (!gone_ && name == report_.identity.name)
                 continue;
-            if (told_.insert(s.name + "\n" + s.key).second) {
-                const std::string text = OtherText(s);
+            const std::string text = OtherText(s);
+            seen.insert(text);
+            if (lastSeen_.count(text) == 0) {
+                unsure_ = true;
+                continue;
+            }
+            if (told_.insert(text).second) {
                 result_.others.push_back(text);
                 console_.Print("Re-plug check: " + text + " is a different drive from " +
                                report_.identity.name + " (" + key_ + ", " +
@@ -183,6 +192,7 @@ private:
         }
         if (!present)
             gone_ = true;
+        lastSeen_ = std::move(seen);
         return back;
     }
 
@@ -218,6 +228,10 @@ private:
     bool gone_ = false;
     std::vector<std::uint64_t> sample_;
     std::set<std::string> told_;
+    // The other drives of the last look, and whether one of them was seen there first: then
+    // the next look comes without waiting for an event.
+    std::set<std::string> lastSeen_;
+    bool unsure_ = false;
 };
 
 } // namespace
