@@ -71,6 +71,8 @@ phase "e2e deep"
 bash tests/e2e/deep.sh --build build/linux --no-f3 --no-dd
 phase "e2e speed"
 bash tests/e2e/speed.sh --build build/linux
+phase "e2e replug"
+bash tests/e2e/replug.sh --build build/linux
 phase "e2e gui"
 bash tests/e2e/gui.sh --build build/linux
 

@@ -9,6 +9,14 @@
 
 namespace corvane::fake {
 
+// What a drive keeps in a cache that loses its contents at power-off, and serves to reads while
+// it has power, so every test that reads back before the drive is unplugged passes.
+enum class VolatileCache {
+    None,
+    Lost, // the writes the flash does not store (dropped past the real size)
+    All,  // every write, which the flash never gets: the drive stores nothing lasting
+};
+
 // What a counterfeit drive does with the sectors it is given, besides storing them.
 struct CounterfeitModel {
     std::uint32_t sectorSize = 512;
@@ -23,6 +31,10 @@ struct CounterfeitModel {
     // as what it held before it was ever written.
     std::optional<std::uint64_t> remapSectors;
     bool remapStale = false;
+    // The volatile cache, and the sectors it holds at most (enough to hide a whole test of a
+    // small drive: the drive's sectors).
+    VolatileCache volatileCache = VolatileCache::None;
+    std::uint64_t volatileSectors = 0;
 };
 
 // The transfer failed because of what lies past the real capacity (the medium's own errors
@@ -40,11 +52,14 @@ public:
     int Read(std::uint64_t first, std::uint32_t count, std::uint8_t* out);
     // count sectors from in at first. Returns 0, kLostTransfer, or the medium's error code.
     int Write(std::uint64_t first, std::uint32_t count, const std::uint8_t* in);
+    // The drive lost power (it was unplugged): the caches, held in RAM, are empty again.
+    void PowerCycle();
 
 private:
     const CounterfeitModel model_;
     Medium& medium_;
     WriteCache cache_;
+    WriteCache volatile_;
     std::optional<RemapLog> remap_;
 };
 

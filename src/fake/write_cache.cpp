@@ -53,6 +53,12 @@ void WriteCache::Serve(std::uint64_t first, std::uint64_t count, std::uint8_t* o
     }
 }
 
+void WriteCache::Clear() {
+    entries_.clear();
+    order_.clear();
+    lines_.clear();
+}
+
 bool WriteCache::Holds(std::uint64_t sector) const {
     if (capacity_ == 0)
         return false;

@@ -41,6 +41,9 @@ public:
     // Copies the sectors of [first, first + count) that the cache holds over out.
     void Serve(std::uint64_t first, std::uint64_t count, std::uint8_t* out);
 
+    // Drops every sector held: a cache in RAM keeps nothing once the drive loses power.
+    void Clear();
+
     bool Holds(std::uint64_t sector) const;
     std::size_t Size() const;
 

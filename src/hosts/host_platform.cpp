@@ -5,6 +5,7 @@
 #include "os/native.h"
 #include "os/sim/sim_bay_file.h"
 #include "os/sim/sim_clock.h"
+#include "os/sim/sim_device_watch.h"
 #include "os/sim/sim_target_safety.h"
 
 namespace corvane {
@@ -23,6 +24,11 @@ HostPlatform MakeHostPlatform() {
         // The machine's own checks know nothing of the bay's drives, whose names may be a real
         // drive's: the bay's checks replace them.
         result.platform->targets = os::sim::MakeSimTargetSafety(*load.bay);
+        // A wait for a drive to come back plays the bay's re-plug.
+        result.platform->openDeviceWatch = [bay = load.bay.get(),
+                                            machine = result.platform->openDeviceWatch] {
+            return os::sim::OpenSimDeviceWatch(*bay, machine ? machine() : nullptr);
+        };
         result.platform->drives = std::move(load.bay);
         // A bay drive's name may be a real drive's: nothing the machine formats is reached
         // through it.

@@ -35,6 +35,9 @@ struct CardIdentity {
 struct DeviceIdentity {
     std::optional<UsbDeviceIdentity> usb;
     std::optional<CardIdentity> card;
+    // A loop device: the file it was attached to, what tells it from another loop device and
+    // finds it again when it is detached and attached anew (under any number).
+    std::string loopBackingFile;
     friend bool operator==(const DeviceIdentity&, const DeviceIdentity&) = default;
 };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 
 namespace corvane::os {
 
@@ -11,6 +12,10 @@ public:
     virtual int Descriptor() const = 0;
     // Takes every waiting event; true when one of them can change the list of drives.
     virtual bool DrainDriveChanges() = 0;
+    // Blocks until an event that can change the list of drives arrives (true, every waiting
+    // event taken) or timeout has passed (false): for a program that waits for a drive without
+    // an event loop.
+    virtual bool WaitForDriveChange(std::chrono::milliseconds timeout) = 0;
 };
 
 } // namespace corvane::os

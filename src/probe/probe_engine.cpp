@@ -98,6 +98,7 @@ public:
             result_.realBytes = 0;
             result_.modulusBytes.reset();
         }
+        KeepWritten();
         return result_;
     }
 
@@ -279,6 +280,19 @@ private:
 
     // True when the last flush wrote over address itself: what it reads then shows the flush,
     // whose last writes a cache may still hold, not the probe written there before.
+    // The sectors that read good, still holding their last write, below the real size.
+    void KeepWritten() {
+        std::vector<WrittenSector> held;
+        for (const std::uint64_t a : good_) {
+            const auto last = ledger_.find(a);
+            if (a * unit_ < result_.realBytes && last != ledger_.end() && !Overwritten(a))
+                held.push_back(WrittenSector{a, last->second});
+        }
+        const std::size_t keep = std::min(held.size(), options_.keepWritten);
+        for (std::size_t i = 0; i < keep; ++i)
+            result_.written.push_back(held[i * held.size() / keep]);
+    }
+
     bool Overwritten(std::uint64_t address) const {
         return (address >= runFrom_ && address < runEnd_) || runPartner_ == address;
     }

@@ -31,6 +31,9 @@ struct ProbeOptions {
     std::function<void(const ProbeProgress&)> progress;
     // The run's secrets; drawn from the system's random source when not given.
     std::optional<ProbeSecret> secret;
+    // How many of the sectors the run wrote and read back good the result names (see
+    // ProbeResult::written), for a later read of what the drive still holds.
+    std::size_t keepWritten = 0;
 };
 
 // Finds the real size of the drive behind volume (driveBytes as it reports them, sectors of

@@ -2,8 +2,16 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corvane::probe {
+
+// A sector the probe wrote, by its address, with the sequence number it was last written as.
+struct WrittenSector {
+    std::uint64_t sector = 0;
+    std::uint64_t sequence = 0;
+    friend bool operator==(const WrittenSector&, const WrittenSector&) = default;
+};
 
 // What the probe found.
 enum class ProbeVerdict {
@@ -43,6 +51,9 @@ struct ProbeResult {
     double seconds = 0;
     // Why the result is unstable, refused or gone, in words.
     std::string detail;
+    // Sectors below the real size that the run last wrote and read back as written, spread
+    // evenly over them in address order, as many as asked for (ProbeOptions::keepWritten).
+    std::vector<WrittenSector> written;
 
     bool HasSize() const;
     // The last sector that holds its data (nothing when no sector does).

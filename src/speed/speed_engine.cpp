@@ -19,11 +19,19 @@ constexpr std::uint64_t kSizingArea = 64u << 20;
 // speed, and never zeros, which a drive could skip. The simulated bay keeps such a transfer
 // in a few bytes.
 void Fill(unsigned char* out, std::size_t length, std::uint64_t offset) {
-    // Knuth's multiplicative hash of the block number: neighbouring places differ.
-    const auto group = static_cast<std::uint32_t>((offset / 4096 + 1) * 2654435761u) | 1;
+    const std::uint32_t group = FillGroup(offset);
     for (std::size_t i = 0; i + 4 <= length; i += 4)
         std::memcpy(out + i, &group, 4);
 }
+
+} // namespace
+
+std::uint32_t FillGroup(std::uint64_t offset) {
+    // Knuth's multiplicative hash of the block number: neighbouring places differ.
+    return static_cast<std::uint32_t>((offset / 4096 + 1) * 2654435761u) | 1;
+}
+
+namespace {
 
 class SpeedRun {
 public:

@@ -34,6 +34,10 @@ struct SpeedOptions {
     std::uint64_t seed = 0x5EED;
 };
 
+// The 4-byte group that every write of the test repeats over the 4 KiB block at offset (a
+// window repeats the group of its start), so that what it wrote can be told again later.
+std::uint32_t FillGroup(std::uint64_t offset);
+
 // Measures the drive behind volume (driveBytes as it reports them, whole sectors of sectorSize
 // bytes, which must divide 4096): the transfer size the deep test would choose, written from
 // the start of the drive; sequential windows written and then read back at evenly spread

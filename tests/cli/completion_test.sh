@@ -20,7 +20,7 @@ cases=(
     "test --p|--probe"
     "test --d|--deep"
     "test --res|--resume"
-    "test --r|--resume --report-dir"
+    "test --r|--resume --replug --replug-timeout --report-dir"
     "test --cs|--csv"
     "test --sp|--speed"
     "test --l|--label"

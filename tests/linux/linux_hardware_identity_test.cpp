@@ -57,10 +57,19 @@ TEST_F(LinuxHardwareIdentityTest, StickNamesItsOwnUsbDevice) {
 }
 
 TEST_F(LinuxHardwareIdentityTest, DisksOffUsbAndNamesOfNoDiskHaveNone) {
-    for (const char* name : {"sda", "sr0", "nvme0n1", "vda", "loop3", "sdz", "", "../sdb"}) {
+    for (const char* name : {"sda", "sr0", "nvme0n1", "vda", "loop12", "sdz", "", "../sdb"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(drives->Identity(name), DeviceIdentity{});
     }
+}
+
+// A loop device is known by the file behind it, and by nothing else: attached anew under
+// another number it is the same device.
+TEST_F(LinuxHardwareIdentityTest, LoopDeviceNamesItsBackingFile) {
+    DeviceIdentity want;
+    want.loopBackingFile = "/var/tmp/fake stick.img";
+    EXPECT_EQ(drives->Identity("loop3"), want);
+    EXPECT_EQ(LoopBackingFileOf(machine.sdb), "");
 }
 
 TEST_F(LinuxHardwareIdentityTest, MissingAndGarbledUsbAttributes) {

@@ -30,6 +30,8 @@ fake::CounterfeitModel CounterfeitOf(const DriveModel& m) {
     c.cacheRewrite = fake::CacheRewrite::Keeps;
     if (m.remap != 0)
         c.remapSectors = m.remap / kSector;
+    c.volatileCache = m.volatileCache;
+    c.volatileSectors = (m.size + kSector - 1) / kSector;
     return c;
 }
 
@@ -73,8 +75,14 @@ std::uint64_t FakeDrive::Cut(std::uint64_t offset, std::uint64_t length) const {
     return length;
 }
 
+void FakeDrive::TakePowerCut() {
+    if (powerCut_.exchange(false))
+        counterfeit_.PowerCycle();
+}
+
 long FakeDrive::Read(std::uint64_t offset, std::span<std::uint8_t> out) {
     std::lock_guard lock(mutex_);
+    TakePowerCut();
     if (!Aligned(offset, out.size()))
         return -EINVAL;
     if (offset >= model_.size)
@@ -98,6 +106,7 @@ long FakeDrive::Read(std::uint64_t offset, std::span<std::uint8_t> out) {
 
 long FakeDrive::Write(std::uint64_t offset, std::span<const std::uint8_t> data) {
     std::lock_guard lock(mutex_);
+    TakePowerCut();
     if (!Aligned(offset, data.size()))
         return -EINVAL;
     if (data.empty())

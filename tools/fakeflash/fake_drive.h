@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,10 @@ struct DriveModel {
     // Keeps only the most recent this many bytes written, wherever they were written (a
     // remapping fake); 0 for none. Older data reads as zeros.
     std::uint64_t remap = 0;
+    // A cache in RAM, as large as the drive, that answers reads of the writes the medium
+    // drops (Lost) or of every write, none of which reaches the medium (All), until a power
+    // cut (FakeDrive::RequestPowerCut) empties it.
+    fake::VolatileCache volatileCache = fake::VolatileCache::None;
     // How long reads and writes take: rates, the cost of a transfer in line or elsewhere,
     // stalls, and a drop to a crawl past a point. The time is spent inside the request.
     fake::PaceModel readPace;
@@ -60,6 +65,10 @@ public:
     long Write(std::uint64_t offset, std::span<const std::uint8_t> data);
     // Flushes the medium. Returns 0 or a negative errno value.
     int Flush();
+
+    // The drive loses power, as when unplugged: its caches are empty from the next request
+    // on. Only sets a flag, so a signal handler may call it.
+    void RequestPowerCut() { powerCut_.store(true); }
 
     std::uint64_t Size() const { return model_.size; }
     std::uint64_t StoredBytes() const;
@@ -89,6 +98,10 @@ private:
     fake::TransferPace readPace_;
     fake::TransferPace writePace_;
     mutable std::mutex mutex_;
+    std::atomic<bool> powerCut_{false};
+    static_assert(std::atomic<bool>::is_always_lock_free);
+    // Takes a power cut asked for since the last request. Called with mutex_ held.
+    void TakePowerCut();
 };
 
 } // namespace corvane::fakeflash

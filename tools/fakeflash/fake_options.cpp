@@ -40,6 +40,11 @@ Drive:
   --cache-policy P     fifo (default), lru or direct (sector mod K) eviction
   --cache-scope S      all (default): the cache keeps every write; lost: only the writes
                        past the real capacity that the medium drops
+  --volatile-cache S   a cache in RAM as large as the drive that answers every read until a
+                       power cut: lost: it keeps the writes past the real capacity that the
+                       medium drops; all: it keeps every write and the medium gets none.
+                       SIGUSR1 cuts the power (detach the loop device, send it, attach
+                       again: the drive was unplugged and plugged in)
   --store FILE         keep the real medium in a sparse FILE instead of memory
   --remap SIZE         keep only the most recent SIZE bytes written, wherever they were
                        written (a remapping fake); older data reads as zeros
@@ -273,6 +278,11 @@ ParsedOptions ParseFakeOptions(const std::vector<std::string>& args) {
             if (!takeValue() || (value != "all" && value != "lost"))
                 return Fail("--cache-scope needs all or lost");
             o.model.cacheLostOnly = value == "lost";
+        } else if (name == "--volatile-cache") {
+            if (!takeValue() || (value != "lost" && value != "all"))
+                return Fail("--volatile-cache needs lost or all");
+            o.model.volatileCache =
+                value == "all" ? fake::VolatileCache::All : fake::VolatileCache::Lost;
         } else if (name == "--store") {
             if (!takeValue() || value.empty())
                 return Fail("--store needs a file name");

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -9,6 +10,18 @@
 #include "memory_store.h"
 
 using namespace corvane::fakeflash;
+
+namespace {
+
+// The drive a power cut reaches: SIGUSR1 plays the unplugging of the drive.
+FakeDrive* powered = nullptr;
+
+void CutPower(int) {
+    if (powered != nullptr)
+        powered->RequestPowerCut();
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     const ParsedOptions parsed = ParseFakeOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -35,5 +48,11 @@ int main(int argc, char** argv) {
         }
     }
     FakeDrive drive(o.model, std::move(store));
+    powered = &drive;
+    struct sigaction action {};
+    action.sa_handler = CutPower;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGUSR1, &action, nullptr);
     return ServeDisk(drive, {o.mountpoint, o.foreground, o.directIo, o.debug, o.fuseOptions});
 }

@@ -38,6 +38,10 @@ struct CliCommand {
     // table each drive's row is added to (--csv); empty when not asked for.
     std::string reportDir;
     std::string csvFile;
+    // test --replug: after the mode, the drive is unplugged and plugged in again and what the
+    // run wrote is read back; the wait for it ends after this many seconds.
+    bool replug = false;
+    std::uint32_t replugTimeoutSeconds = 300;
     // fix: the verified area given instead of probing for it, and FAT32 in place of exFAT.
     std::optional<std::uint64_t> verifiedBytes;
     bool fat32 = false;

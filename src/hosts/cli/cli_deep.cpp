@@ -115,6 +115,9 @@ public:
                                     ": it is not the drive that run wrote to";
             } else {
                 result = RunOn(*volume, blocks, size, sectorSize.load(), state);
+                if (result.verdict == DeepVerdict::Genuine)
+                    report_.written = DeepWrittenBlocks(
+                        std::make_shared<deep::KeyedDeepBlocks>(state.secret), result.blocks);
                 state.result = result;
                 Keep(state, statePath);
             }

@@ -9,6 +9,7 @@
 #include "drives/drive_queries.h"
 #include "hosts/cli/cli_drive_workers.h"
 #include "hosts/cli/cli_format_hint.h"
+#include "hosts/cli/cli_replug.h"
 #include "hosts/cli/cli_texts.h"
 #include "probe/probe_block.h"
 #include "probe/probe_engine.h"
@@ -49,6 +50,10 @@ void ProbeDrive(os::Platform& platform, CliConsole& console, int slot, DriveRepo
         probe::ProbeOptions probeOptions;
         probeOptions.cacheLimitBytes = options.cacheLimitBytes;
         probeOptions.stopRequested = [&interrupted] { return interrupted.load(); };
+        // The run's secret is kept here, so that what it wrote can be checked again later.
+        if (probe::ProbeSecret secret; probe::NewProbeSecret(secret))
+            probeOptions.secret = secret;
+        probeOptions.keepWritten = kReplugSampleBlocks;
         probeOptions.progress = [&](const probe::ProbeProgress& p) {
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
@@ -58,6 +63,9 @@ void ProbeDrive(os::Platform& platform, CliConsole& console, int slot, DriveRepo
                                          ClockText(seconds) + " elapsed");
         };
         result = probe::RunProbe(*volume, size, sectorSize.load(), probeOptions);
+        if (result.verdict == probe::ProbeVerdict::Genuine && probeOptions.secret)
+            report.written =
+                ProbeWrittenBlocks(*probeOptions.secret, sectorSize.load(), result.written);
         volume->Unlock();
         volume.reset();
     }

@@ -112,6 +112,22 @@ std::string ModelText(const DriveIdentity& identity) {
 }
 
 Verdict DriveReport::verdict() const {
+    const Verdict byMode = modeVerdict();
+    if (!replug || byMode != Verdict::Genuine)
+        return byMode;
+    switch (replug->outcome) {
+    case ReplugOutcome::Kept:
+        return Verdict::Genuine;
+    case ReplugOutcome::DataLost:
+        return Verdict::Fake;
+    case ReplugOutcome::NotBack:
+    case ReplugOutcome::NotTested:
+        break;
+    }
+    return Verdict::NotTested;
+}
+
+Verdict DriveReport::modeVerdict() const {
     if (speed)
         return VerdictOf(*speed, speedLabel);
     if (deep)
@@ -123,8 +139,11 @@ Verdict DriveReport::verdict() const {
 }
 
 int DriveReport::exitCode() const {
-    if (speed)
+    // A pass that the re-plug check overturned, or could not confirm, is no pass.
+    if (replug && modeVerdict() == Verdict::Genuine)
         return ExitCodeOfVerdict(verdict());
+    if (speed)
+        return ExitCodeOfVerdict(modeVerdict());
     if (deep)
         return ExitCodeOf(*deep);
     return probe ? ExitCodeOf(*probe) : ExitCodeOf(outcome);

@@ -3,12 +3,14 @@
 // the summary table and the JSON report.
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "deep/deep_result.h"
 #include "hosts/cli/cli_map_record.h"
+#include "hosts/cli/cli_written_blocks.h"
 #include "os/device_identity.h"
 #include "probe/probe_result.h"
 #include "sizetest/run_words.h"
@@ -77,6 +79,28 @@ struct FailurePoint {
     std::uint64_t bytes = 0;
 };
 
+// What the re-plug check found: whether what the run wrote was still there once the drive had
+// been unplugged and plugged in again (a drive that keeps data in RAM loses it at power-off).
+enum class ReplugOutcome {
+    Kept,      // every block of the sample read back as written
+    DataLost,  // some did not: the drive lost data at power-off
+    NotBack,   // the drive did not come back in time
+    NotTested, // the check could not run (detail says why)
+};
+
+struct ReplugResult {
+    ReplugOutcome outcome = ReplugOutcome::NotTested;
+    std::uint64_t blocksRead = 0; // blocks of the sample read back
+    std::uint64_t bytesRead = 0;
+    std::uint64_t blocksLost = 0; // of them, those that no longer read as written
+    std::uint64_t bytesLost = 0;
+    std::uint32_t timeoutSeconds = 0;
+    std::string backAs; // the name the drive came back under
+    // The drives that came instead, as the check named them ("sdc, serial 1234"); untouched.
+    std::vector<std::string> others;
+    std::string detail; // why not tested
+};
+
 // One drive's test: filled by its view while the worker runs, completed when it has ended.
 struct DriveReport {
     DriveIdentity identity;
@@ -107,8 +131,16 @@ struct DriveReport {
     std::string cannotSee;
     // What the Quick or Full Test drew on the map, as the window would have drawn it.
     MapRecord map;
+    // What the run wrote and verified, for the re-plug check to read again; null when the run
+    // did not pass or its mode leaves nothing to check.
+    std::shared_ptr<const IWrittenBlocks> written;
+    // The re-plug check's result, when it was asked for.
+    std::optional<ReplugResult> replug;
 
+    // The verdict of the mode, then of the re-plug check: a drive that passed the mode and lost
+    // data at power-off is fake, and one the check could not read again is not tested.
     Verdict verdict() const;
+    Verdict modeVerdict() const;
     int exitCode() const;
     // A run started on the drive (a test or a probe).
     bool ran() const;

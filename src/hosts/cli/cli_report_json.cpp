@@ -208,6 +208,26 @@ json DeepJson(const deep::DeepResult& d) {
                 {"detail", d.detail}};
 }
 
+json ReplugJson(const ReplugResult& r) {
+    const char* outcome = r.outcome == ReplugOutcome::Kept       ? "kept"
+                          : r.outcome == ReplugOutcome::DataLost ? "data-lost"
+                          : r.outcome == ReplugOutcome::NotBack  ? "not-back"
+                                                                 : "not-tested";
+    const double share =
+        r.blocksRead == 0 ? 0.0
+                          : static_cast<double>(r.blocksLost) / static_cast<double>(r.blocksRead);
+    return json{{"outcome", outcome},
+                {"blocks_read", r.blocksRead},
+                {"bytes_read", r.bytesRead},
+                {"blocks_lost", r.blocksLost},
+                {"bytes_lost", r.bytesLost},
+                {"lost_share", share},
+                {"timeout_seconds", r.timeoutSeconds},
+                {"back_as", r.backAs.empty() ? json(nullptr) : json(r.backAs)},
+                {"other_drives", r.others},
+                {"detail", r.detail}};
+}
+
 json TestJson(const DriveReport& r) {
     json messages = json::array();
     for (const ShownMessage& m : r.messages) {
@@ -244,6 +264,8 @@ json TestJson(const DriveReport& r) {
     }
     if (r.speed)
         test["speed"] = SpeedJson(r);
+    if (r.replug)
+        test["replug"] = ReplugJson(*r.replug);
     return test;
 }
 

@@ -102,6 +102,8 @@ void MeasureDrive(os::Platform& platform, CliConsole& console, int slot, DriveRe
     report.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     report.speed = result;
+    if (result.verdict == speed::SpeedVerdict::Measured && result.windowBytes >= 4096)
+        report.written = SpeedWrittenBlocks(result.places, result.windowBytes);
     console.EndStatus(slot);
     if (!report.notTested.empty()) {
         if (!options.closingLines)

@@ -13,6 +13,7 @@
 #include "hosts/cli/cli_drive_choice.h"
 #include "hosts/cli/cli_probe.h"
 #include "hosts/cli/cli_report_files.h"
+#include "hosts/cli/cli_replug.h"
 #include "hosts/cli/cli_report_json.h"
 #include "hosts/cli/cli_speed.h"
 #include "hosts/cli/cli_summary.h"
@@ -48,6 +49,11 @@ public:
                 return Refuse(ShownName(drive) + " is named more than once");
             names.push_back(drive);
         }
+        // One drive at a time: the user unplugs each drive in turn, and a question about several
+        // at once invites pulling the wrong one.
+        if (command_.replug && names.size() > 1)
+            return Refuse("--replug takes one drive at a time: test " + JoinedNames(names) +
+                          " one by one");
         if (!command_.yes && !StdinIsTerminal())
             return Refuse("no terminal to ask for confirmation on; pass --yes to confirm that "
                           "everything on " +
@@ -74,6 +80,13 @@ public:
         const ReportFileOptions filing{command_.reportDir, command_.csvFile};
         if (std::string why; !CheckReportTargets(filing, why))
             return Refuse(why);
+        // A drive the check could not know again after re-plugging is refused before any
+        // write: by its name alone, whatever is plugged in next would be read as it.
+        for (const ChosenDrive& c : chosen)
+            if (command_.replug && ReplugKey(c.identity.hardware).empty())
+                return Refuse(c.identity.name +
+                              " gives no serial number to know it again by after re-plugging; "
+                              "--replug cannot check it");
 
         std::atomic<bool> interrupted{false};
         InstallInterruptFlag(interrupted);
@@ -132,6 +145,9 @@ public:
             options.closingLines = !command_.quiet;
             reports = RunDriveTests(app_.Platform(), console, identities, options, interrupted);
         }
+        if (command_.replug)
+            for (DriveReport& report : reports)
+                CheckReplug(console, report, interrupted);
         if (reports.size() > 1 && !command_.quiet)
             console.Print("\n" + SummaryTableText(reports));
         const int exitCode = WorstExitCode(reports);
@@ -147,6 +163,22 @@ public:
     }
 
 private:
+    // After the mode's texts: a drive whose run passed is re-plugged and read again. A run that
+    // found a fault already has its verdict.
+    void CheckReplug(CliConsole& console, DriveReport& report,
+                     const std::atomic<bool>& interrupted) {
+        const Verdict found = report.modeVerdict();
+        if (found == Verdict::Fake || found == Verdict::Faulty)
+            console.Print("Re-plug check: not needed: the test already found " +
+                          report.identity.name + " " + VerdictName(found) + ".");
+        if (found != Verdict::Genuine)
+            return;
+        report.replug =
+            RunReplugCheck(app_.Platform(), console, report,
+                           std::chrono::seconds(command_.replugTimeoutSeconds), interrupted);
+        console.Print(ReplugResultText(report.identity.name, *report.replug));
+    }
+
     int Refuse(const std::string& why) {
         if (!why.empty())
             std::fprintf(stderr, "corvane-cli: %s\n", why.c_str());
@@ -265,6 +297,15 @@ void AddTestCommand(CLI::App& cli, CliCommand& command) {
                      "add one row per drive (identity, mode, verdict, sizes, speeds, time) to "
                      "this CSV table, with a header when the file is new")
         ->type_name("FILE");
+    test->add_flag("--replug", command.replug,
+                   "after the test, unplug the drive and plug it in again when asked: a sample of "
+                   "what the test wrote is read back, which exposes a drive that keeps data only "
+                   "until power-off");
+    test->add_option("--replug-timeout", command.replugTimeoutSeconds,
+                     "with --replug: how long to wait for the drive to come back, in seconds "
+                     "(default 300)")
+        ->check(CLI::Range(1u, 86400u))
+        ->needs("--replug");
     test->callback([&command] { command.kind = CliCommand::Kind::Test; });
 }
 

@@ -53,6 +53,9 @@ void Finish(DriveRun& run, CliConsole& console, const TestRunOptions& options) {
     console.EndStatus(run.slot);
     // A pass is a sample's pass: what it cannot see follows its own texts.
     if (run.report.outcome == SizeTestOutcome::Genuine) {
+        run.report.written =
+            SizeTestWrittenBlocks(run.report.blocksVerified, run.report.stepSectors, kBlockSectors,
+                                  run.sectorSize.load());
         run.report.cannotSee = SampleLimitsText(options.mode, run.report.identity.name);
         console.Message(run.slot, run.report.cannotSee);
     }

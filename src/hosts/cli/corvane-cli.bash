@@ -17,7 +17,7 @@ _corvane_cli() {
         ;;
     list) flags="--json --help" ;;
     info) flags="--json --help" ;;
-    test) flags="--full --probe --cache-limit --deep --stop-at-first --resume --speed --label --yes --format --allow-fixed --json --quiet --report-dir --csv --help" ;;
+    test) flags="--full --probe --cache-limit --deep --stop-at-first --resume --speed --label --replug --replug-timeout --yes --format --allow-fixed --json --quiet --report-dir --csv --help" ;;
     fix) flags="--size --fat32 --yes --allow-fixed --help" ;;
     *) flags="--help" ;;
     esac

@@ -128,6 +128,7 @@ public:
             return identity;
         identity.usb = UsbIdentityOf(env_, resolved.diskDir);
         identity.card = CardIdentityOf(resolved.diskDir);
+        identity.loopBackingFile = LoopBackingFileOf(resolved.diskDir);
         return identity;
     }
 

@@ -105,4 +105,10 @@ std::optional<CardIdentity> CardIdentityOf(const std::string& diskDir) {
     return id;
 }
 
+std::string LoopBackingFileOf(const std::string& diskDir) {
+    if (!BaseName(diskDir).starts_with("loop"))
+        return {};
+    return ReadAttribute(diskDir + "/loop/backing_file");
+}
+
 } // namespace corvane::os::linux_os

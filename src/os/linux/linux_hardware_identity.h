@@ -19,6 +19,10 @@ std::optional<UsbDeviceIdentity> UsbIdentityOf(const LinuxDriveEnv& env,
 // a card folder that has none of them.
 std::optional<CardIdentity> CardIdentityOf(const std::string& diskDir);
 
+// The file a loop disk was attached to (its loop/backing_file attribute); empty for other
+// disks and for a loop device with nothing attached.
+std::string LoopBackingFileOf(const std::string& diskDir);
+
 // A number sysfs writes in hex ("0x000003", "5567"): at most eight hex digits, nothing else.
 std::optional<std::uint32_t> ParseSysfsHex(const std::string& text);
 

@@ -1,6 +1,7 @@
 #include "os/linux/linux_uevent.h"
 
 #include <linux/netlink.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -91,6 +92,25 @@ bool UeventSocket::DrainDriveChanges() {
             changed = changed || ChangesDriveList(*event);
     }
     return changed;
+}
+
+bool UeventSocket::WaitForDriveChange(std::chrono::milliseconds timeout) {
+    if (fd_ < 0)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd watched{fd_, POLLIN, 0};
+        const int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR)
+            return false;
+        // Events of other subsystems (usb, scsi) come first: wait on until a block one.
+        if (ready > 0 && DrainDriveChanges())
+            return true;
+    }
 }
 
 } // namespace corvane::os::linux_os

@@ -40,6 +40,7 @@ public:
     int Descriptor() const override { return fd_; }
     // Reads every waiting event; true when one of them can change the list of drives.
     bool DrainDriveChanges() override;
+    bool WaitForDriveChange(std::chrono::milliseconds timeout) override;
 
 private:
     int fd_ = -1;

@@ -90,7 +90,42 @@ void SimDriveBay::SetSource(DriveSource source) {
 
 std::vector<std::shared_ptr<SimDrive>> SimDriveBay::Drives() const {
     std::lock_guard lock(mutex_);
-    return drives_;
+    std::vector<std::shared_ptr<SimDrive>> drives = drives_;
+    for (auto& drive : drives)
+        for (const auto& standIn : standIns_)
+            if (standIn->Config().name == drive->Config().name)
+                drive = standIn;
+    return drives;
+}
+
+bool SimDriveBay::PlayReplugStep() {
+    std::lock_guard lock(mutex_);
+    const int step = ++replugSteps_;
+    if (step > 2)
+        return false;
+    bool changed = false;
+    for (const auto& drive : drives_) {
+        const SimDriveConfig& config = drive->Config();
+        if (config.replug == ReplugPlay::None)
+            continue;
+        if (step == 1) {
+            drive->SetAway(true);
+            changed = true;
+        } else if (config.replug == ReplugPlay::Same) {
+            drive->SetAway(false);
+            changed = true;
+        } else if (config.replug == ReplugPlay::Other) {
+            // Another stick of the same batch: all but its serials alike.
+            SimDriveConfig other = config;
+            other.replug = ReplugPlay::None;
+            other.serial = config.serial + "X";
+            if (other.usb)
+                other.usb->serial += "X";
+            standIns_.push_back(std::make_shared<SimDrive>(std::move(other)));
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 std::shared_ptr<SimDrive> SimDriveBay::Find(const std::string& name) const {

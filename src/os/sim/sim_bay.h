@@ -29,6 +29,13 @@ public:
     using DriveSource = std::function<std::optional<std::vector<SimDriveConfig>>()>;
     void SetSource(DriveSource source);
 
+    // One step of what the simulated user does when asked to unplug a drive and plug it in
+    // again, for each drive whose bay file says (its replug key): first every such drive goes
+    // away, then it comes back (same), a different drive with another serial comes in its
+    // place under its name (other), or nothing comes (never). Returns true when a drive went
+    // or came, as a device event would tell.
+    bool PlayReplugStep();
+
     // The drive of that name ("E:", "e:" or "E:\" alike), also after it vanished; null when the
     // bay has none.
     std::shared_ptr<SimDrive> Drive(const std::string& name) const;
@@ -52,6 +59,9 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<SimDrive>> drives_; // sorted by name
     DriveSource source_;
+    // The drives plugged in by a re-plug in place of the drive of that name, which stays away.
+    std::vector<std::shared_ptr<SimDrive>> standIns_;
+    int replugSteps_ = 0;
 };
 
 // The name a bay keeps for a drive: a letter entry ("e:" or "E:\") as upper-case letter and

@@ -251,6 +251,23 @@ std::string CacheScopeKey(std::string_view v, SimDriveConfig& d) {
     return ReadWord(v, d.cacheScope, kWords);
 }
 
+std::string VolatileCacheKey(std::string_view v, SimDriveConfig& d) {
+    static constexpr std::pair<std::string_view, fake::VolatileCache> kWords[] = {
+        {"none", fake::VolatileCache::None},
+        {"lost", fake::VolatileCache::Lost},
+        {"all", fake::VolatileCache::All}};
+    return ReadWord(v, d.volatileCache, kWords);
+}
+
+std::string ReplugKey(std::string_view v, SimDriveConfig& d) {
+    static constexpr std::pair<std::string_view, ReplugPlay> kWords[] = {
+        {"none", ReplugPlay::None},
+        {"same", ReplugPlay::Same},
+        {"other", ReplugPlay::Other},
+        {"never", ReplugPlay::Never}};
+    return ReadWord(v, d.replug, kWords);
+}
+
 std::string Period(std::string_view v, SimDriveConfig& d) {
     std::uint64_t period = 0;
     std::string error = ReadSize(v, period);
@@ -424,6 +441,8 @@ constexpr BayKey kKeys[] = {
     {"cache", Cache},
     {"cache_policy", CachePolicyKey},
     {"cache_scope", CacheScopeKey},
+    {"volatile_cache", VolatileCacheKey},
+    {"replug", ReplugKey},
     {"period", Period},
     {"read_errors", ReadErrors},
     {"write_errors", WriteErrors},

@@ -43,6 +43,8 @@ fake::CounterfeitModel CounterfeitOf(const SimDriveConfig& c) {
     if (c.remap)
         m.remapSectors = *c.remap / c.sector;
     m.remapStale = c.remapStale;
+    m.volatileCache = c.volatileCache;
+    m.volatileSectors = c.VolumeBytes() / c.sector;
     return m;
 }
 
@@ -148,8 +150,15 @@ void SimDrive::Delay(bool write, std::uint64_t offset, std::uint32_t length) {
         std::this_thread::sleep_for(wait);
 }
 
+void SimDrive::SetAway(bool away) {
+    std::lock_guard lock(mutex_);
+    if (away)
+        counterfeit_.PowerCycle();
+    away_ = away;
+}
+
 bool SimDrive::CountTransfer() {
-    if (gone_)
+    if (gone_ || away_)
         return false;
     if (config_.vanishAfter && transfers_ >= *config_.vanishAfter) {
         gone_ = true;

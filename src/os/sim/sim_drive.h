@@ -37,9 +37,12 @@ public:
     std::uint32_t Lock(std::uint64_t id);
     std::uint32_t Unlock(std::uint64_t id);
     // True once the drive has vanished: it is then no longer listed and every call fails.
-    bool Gone() const { return gone_.load(); }
+    bool Gone() const { return gone_.load() || away_.load(); }
     // The drive is pulled out: it vanishes at once, open handles included.
     void Pull() { gone_.store(true); }
+    // The drive is unplugged for a while (away) and plugged in again, keeping its flash. Its
+    // caches lose what they held: power-off empties them.
+    void SetAway(bool away);
     // What this drive is among every drive plugged in since the program started: a drive
     // pulled and plugged in again under its name is another one.
     std::string Identity() const;
@@ -85,6 +88,7 @@ private:
     std::optional<std::uint64_t> unsharedHolder_;
     std::optional<std::uint64_t> lockHolder_;
     std::atomic<bool> gone_{false};
+    std::atomic<bool> away_{false};
     std::uint64_t transfers_ = 0;
     fake::TransferPace readPace_;
     fake::TransferPace writePace_;

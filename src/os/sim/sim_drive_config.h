@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fake/address_map.h"
+#include "fake/counterfeit.h"
 #include "fake/transfer_pace.h"
 #include "fake/write_cache.h"
 #include "os/bus_type.h"
@@ -18,6 +19,15 @@ namespace corvane::os::sim {
 using fake::Beyond;
 using fake::CachePolicy;
 using fake::CacheScope;
+
+// What a simulated user does when the program asks for the drive to be unplugged and plugged
+// in again.
+enum class ReplugPlay {
+    None,  // nothing: the drive stays as it is
+    Same,  // the drive goes away and comes back, its volatile cache emptied by the power-off
+    Other, // the drive goes away and a different drive (another serial) comes in its place
+    Never, // the drive goes away and nothing comes back
+};
 
 // What a sector holds before anything is written to it.
 enum class Content {
@@ -112,6 +122,10 @@ struct SimDriveConfig {
     // what it held before it was ever written.
     std::optional<std::uint64_t> remap;
     bool remapStale = false;
+    // A cache that answers reads until power-off (as large as the drive) for the writes the
+    // flash drops, or for every write; and what the user does when asked to re-plug the drive.
+    fake::VolatileCache volatileCache = fake::VolatileCache::None;
+    ReplugPlay replug = ReplugPlay::None;
     // How long reads and writes take besides delayMicroseconds: rates, the cost of a transfer
     // in line or elsewhere, stalls, and a drop to a crawl past a point.
     fake::PaceModel readPace;

@@ -240,3 +240,24 @@ TEST(FakeDrive, RemappingKeepsOnlyTheMostRecentWrites) {
 
 } // namespace
 } // namespace corvane::fakeflash
+
+namespace corvane::fakeflash {
+namespace {
+
+// A drive that hides its losses in RAM: the read-back passes until the power is cut, then only
+// what the medium stored is left.
+TEST(FakeDriveVolatile, ReadsAsWrittenUntilThePowerIsCut) {
+    DriveModel m = Model(Beyond::Zeros);
+    m.volatileCache = fake::VolatileCache::Lost;
+    Drive d(m);
+    ASSERT_EQ(d.Put(0, Block('a')), 2048);
+    ASSERT_EQ(d.Put(10 * kMiB, Block('b')), 2048);
+    EXPECT_EQ(d.Get(0), Block('a'));
+    EXPECT_EQ(d.Get(10 * kMiB), Block('b'));
+    d.drive.RequestPowerCut();
+    EXPECT_EQ(d.Get(0), Block('a'));
+    EXPECT_EQ(d.Get(10 * kMiB), Block(0));
+}
+
+} // namespace
+} // namespace corvane::fakeflash

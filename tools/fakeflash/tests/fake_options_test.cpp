@@ -110,6 +110,8 @@ TEST(FakeOptions, BadCommandLinesAreRefusedWithTheReason) {
         {"m --size 1GB --real 1MB --wrap 1000", "multiple of 512"},
         {"m --size 1GB --real 1MB --wrap 256", "multiple of 512"},
         {"m --size 1GB --cache-scope some", "all or lost"},
+        {"m --size 1GB --volatile-cache", "--volatile-cache needs lost or all"},
+        {"m --size 1GB --volatile-cache yes", "--volatile-cache needs lost or all"},
         {"m --size 1GB --real 1MB --beyond zeros --wrap 1MiB", "only to --beyond wrap or stale"},
         {"m --size 1GB --real 0", "nothing to alias onto"},
         {"m --size 1GB --cache -1", "not a number of sectors"},
