@@ -37,13 +37,13 @@ public:
     std::uint64_t Count() const override { return sectors_.size(); }
     std::uint32_t BlockBytes() const override { return sectorSize_; }
     std::uint64_t Offset(std::uint64_t index) const override {
-        return sectors_[index].sector * sectorSize_;
+        return sectors_[static_cast<std::size_t>(index)].sector * sectorSize_;
     }
     bool ReadsAsWritten(std::uint64_t index, const std::uint8_t* data) const override {
         const std::optional<probe::OpenedBlock> opened =
             probe::OpenProbeSector(secret_, data, sectorSize_);
-        return opened && opened->address == sectors_[index].sector &&
-               opened->sequence == sectors_[index].sequence;
+        const probe::WrittenSector& written = sectors_[static_cast<std::size_t>(index)];
+        return opened && opened->address == written.sector && opened->sequence == written.sequence;
     }
 
 private:
@@ -81,7 +81,7 @@ public:
     std::uint64_t Count() const override { return places_.size() * perWindow_; }
     std::uint32_t BlockBytes() const override { return kBlock; }
     std::uint64_t Offset(std::uint64_t index) const override {
-        return places_[index / perWindow_] + index % perWindow_ * kBlock;
+        return places_[static_cast<std::size_t>(index / perWindow_)] + index % perWindow_ * kBlock;
     }
     // On a small drive the windows overlap: a block holds the fill of whichever window
     // covering it was written last.
