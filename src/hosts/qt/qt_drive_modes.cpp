@@ -34,9 +34,7 @@ public:
                    ? cli::Answer::Yes
                    : cli::Answer::No;
     }
-    void Say(const std::string& text) override {
-        text_ += (text_.empty() ? "" : "\n") + text;
-    }
+    void Say(const std::string& text) override { text_ += (text_.empty() ? "" : "\n") + text; }
     void Refuse(const std::string& line) override {
         LogMessage("Fix: ", line);
         Say(line);
