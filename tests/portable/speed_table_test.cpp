@@ -14,6 +14,7 @@
 #include "os/sim/sim_clock.h"
 #include "speed/speed_classes.h"
 #include "speed/speed_engine.h"
+#include "support/sanitizers.h"
 
 namespace corvane::speed {
 namespace {
@@ -24,6 +25,11 @@ using std::chrono::nanoseconds;
 
 constexpr std::uint64_t MiB = 1 << 20, MB = 1'000'000;
 constexpr std::uint64_t kWindow = 4 * MiB;
+
+// The speed test's many runs over a paced drive move gigabytes through the bay, on one thread.
+constexpr const char* kOneThread =
+    "the speed test runs on its caller's thread alone: nothing here for ThreadSanitizer to "
+    "check; the native and AddressSanitizer builds run it";
 
 // The minimums the SD Association publishes, written out here on their own so that a wrong
 // figure in the program's table shows.
@@ -81,6 +87,8 @@ Measured Measure(const SimDriveConfig& drive) {
 }
 
 TEST(SpeedTable, JustAboveAndJustBelowEveryClassIsJudgedByItsPublishedMinimums) {
+    if (testing::kThreadSanitizer)
+        GTEST_SKIP() << kOneThread;
     struct Case {
         std::string name;
         double writeMBs, readIops, writeIops;
@@ -172,6 +180,8 @@ TEST(SpeedTable, StallsAreFoundWithTheirLengthAndWhere) {
 }
 
 TEST(SpeedTable, TheSlowDownPointIsNamedWithinOneWindow) {
+    if (testing::kThreadSanitizer)
+        GTEST_SKIP() << kOneThread;
     struct Case {
         const char* name;
         bool write;
@@ -219,6 +229,8 @@ TEST(SpeedTable, ADriveTooSmallForItsWindowsIsRefusedUntouched) {
 // memory) is no measurement: no class is judged on it, so no label is claimed, and the run is
 // not tested rather than genuine.
 TEST(SpeedTable, ADriveFasterThanAnyDriveIsNotMeasured) {
+    if (testing::kThreadSanitizer)
+        GTEST_SKIP() << kOneThread;
     SimDriveConfig d;
     d.name = "E:";
     d.size = 1000 * MB;
