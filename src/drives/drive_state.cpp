@@ -35,7 +35,7 @@ constexpr PanelField kPanelFields[] = {
 
 CDriveState::CDriveState(os::IDriveSystem& drives, os::ISystem& system, IDriveView& view,
                          SettingWriter writeSetting)
-    : m_ScsiCommand(drives, system), drives_(drives), system_(system), view_(view),
+    : m_ScsiCommand(drives, system), drives_(drives), view_(view),
       writeSetting_(std::move(writeSetting)) {}
 
 std::span<const BoundText> CDriveState::BoundTexts() {

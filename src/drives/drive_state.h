@@ -118,7 +118,6 @@ private:
     std::optional<std::string> SelectedDriveName();
 
     os::IDriveSystem& drives_;
-    os::ISystem& system_;
     IDriveView& view_;
     SettingWriter writeSetting_;
     mutable std::mutex runMutex_;

@@ -32,7 +32,7 @@ std::atomic<bool> fontMade{false};
 
 CMeltrick::CMeltrick(IDialogHost& host, os::Platform& platform, SettingReader readSetting,
                      SettingWriter writeSetting)
-    : m_host(host), m_platform(platform), m_readSetting(std::move(readSetting)),
+    : m_host(host), m_readSetting(std::move(readSetting)),
       m_DriveState(*platform.drives, *platform.system, static_cast<IDriveView&>(*this),
                    std::move(writeSetting)),
       m_RunControl(platform, static_cast<IRunControlView&>(*this)) {

@@ -109,7 +109,6 @@ protected:
 
 private:
     IDialogHost& m_host;
-    os::Platform& m_platform;
     SettingReader m_readSetting;
     CDriveState m_DriveState;
     CTextProgressCtrl m_Progress;

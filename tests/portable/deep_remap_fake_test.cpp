@@ -1,6 +1,6 @@
 // Why the deep test exists: a "2 TB" drive that keeps the last 32 GiB written, wherever they
 // were written, passes the Quick Test, the Full Test and the probe, which all write far less
-// than 32 GiB; the deep test finds it once it has written a little more than 32 GiB.
+// than 32 GiB; the deep test finds it once it has written a little more than what it keeps.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,20 +15,35 @@
 #include "probe/probe_engine.h"
 #include "support/pattern_deep_blocks.h"
 #include "support/sanitizers.h"
+#include "support/test_depth.h"
 
 namespace corvane {
 namespace {
 
 constexpr std::uint64_t kGiB = 1024ull * 1024 * 1024;
-constexpr std::uint64_t kTwoTB = 2'000'000'000'000ull;
+
+// The drive at the scale of the one sold: "2 TB" keeping 32 GiB. The builds that run a sample
+// of the exhaustive suites (sanitizers, Windows under its emulator, where each block costs five
+// to fifteen times as much) take it at a sixteenth, "125 GB" keeping 2 GiB: the Full Test still
+// writes a block every MiB, far less than the drive keeps, and the deep test still finds it just
+// past what it keeps.
+struct Scale {
+    std::uint64_t size;
+    std::uint64_t kept;
+};
+const Scale kScale = testing::RunWholeSuites() ? Scale{2'000'000'000'000ull, 32 * kGiB}
+                                               : Scale{125'000'000'000ull, 2 * kGiB};
+
+// How far past what the drive keeps the deep test's samples find the first loss.
+const std::uint64_t kFoundWithin = kScale.kept / 16;
 
 os::sim::SimDriveConfig RemappingFake() {
     os::sim::SimDriveConfig d;
     d.name = "E:";
     d.vendor = "Generic";
     d.product = "Remap Disk";
-    d.size = kTwoTB;
-    d.remap = 32 * kGiB;
+    d.size = kScale.size;
+    d.remap = kScale.kept;
     d.content = os::sim::Content::Zeros;
     return d;
 }
@@ -53,8 +68,8 @@ cli::DriveReport RunMode(TestMode mode) {
 
 TEST(RemappingFake, PassesTheQuickAndFullTestsAndTheProbe) {
     if (testing::kThreadSanitizer)
-        GTEST_SKIP() << "the Full Test of 2 TB moves 1.9 million blocks; run by the native and "
-                        "AddressSanitizer builds";
+        GTEST_SKIP() << "the Full Test moves a block every MiB of the drive; run by the native "
+                        "and AddressSanitizer builds";
     for (const TestMode mode : {TestMode::Quick, TestMode::Full}) {
         const cli::DriveReport r = RunMode(mode);
         std::printf("  %s Test: %s, %llu blocks written\n",
@@ -65,7 +80,7 @@ TEST(RemappingFake, PassesTheQuickAndFullTestsAndTheProbe) {
     os::sim::SimDriveBay bay({RemappingFake()});
     auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
     ASSERT_TRUE(volume);
-    const probe::ProbeResult p = probe::RunProbe(*volume, kTwoTB, 512, probe::ProbeOptions{});
+    const probe::ProbeResult p = probe::RunProbe(*volume, kScale.size, 512, probe::ProbeOptions{});
     std::printf("  probe: %s, %llu blocks written\n", probe::ProbeVerdictName(p.verdict),
                 static_cast<unsigned long long>(p.blocksWritten));
     EXPECT_EQ(p.verdict, probe::ProbeVerdict::Genuine);
@@ -73,7 +88,8 @@ TEST(RemappingFake, PassesTheQuickAndFullTestsAndTheProbe) {
 
 TEST(RemappingFake, IsFoundByTheDeepTestAfterAboutWhatItKeeps) {
     if (testing::kThreadSanitizer)
-        GTEST_SKIP() << "writes 32 GiB; run by the native and AddressSanitizer builds";
+        GTEST_SKIP() << "writes all the drive keeps; run by the native and AddressSanitizer "
+                        "builds";
     os::sim::SimDriveBay bay({RemappingFake()});
     auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
     ASSERT_TRUE(volume);
@@ -81,16 +97,16 @@ TEST(RemappingFake, IsFoundByTheDeepTestAfterAboutWhatItKeeps) {
     deep::DeepOptions options;
     options.sampleShare = 1e9; // samples bounded by their count, not by the machine's load
     options.stopAtFirst = true;
-    const deep::DeepResult r = deep::RunDeep(*volume, kTwoTB, 512, blocks, options);
+    const deep::DeepResult r = deep::RunDeep(*volume, kScale.size, 512, blocks, options);
     ASSERT_TRUE(r.firstLoss);
     std::printf("  deep --stop-at-first: %s after writing %.2f GiB (%llu samples read)\n",
                 deep::DeepVerdictName(r.verdict),
                 static_cast<double>(r.firstLoss->writtenBytes) / kGiB,
                 static_cast<unsigned long long>(r.samplesRead));
     EXPECT_EQ(r.verdict, deep::DeepVerdict::LosesData);
-    EXPECT_GE(r.firstLoss->writtenBytes, 32 * kGiB);
-    EXPECT_LE(r.firstLoss->writtenBytes, 34 * kGiB);
-    EXPECT_LE(r.blocksWritten * deep::kDeepBlockBytes, 34 * kGiB + (8u << 20));
+    EXPECT_GE(r.firstLoss->writtenBytes, kScale.kept);
+    EXPECT_LE(r.firstLoss->writtenBytes, kScale.kept + kFoundWithin);
+    EXPECT_LE(r.blocksWritten * deep::kDeepBlockBytes, kScale.kept + kFoundWithin + (8u << 20));
 }
 
 } // namespace
