@@ -113,6 +113,9 @@ TEST(CliHtml, NothingFromTheDriveReachesThePageAsMarkup) {
     EXPECT_NE(html.find("&lt;script&gt;"), std::string::npos);
     EXPECT_NE(html.find("&lt;caption&gt;: &lt;text&gt;"), std::string::npos);
     EXPECT_NE(html.find(cli::VerdictWords(cli::Verdict::Genuine)), std::string::npos);
+    // The identity row says what it is once, in its label.
+    EXPECT_EQ(html.find("Identity: "), std::string::npos);
+    EXPECT_NE(html.find("USB 0001:0002"), std::string::npos);
 }
 
 TEST(CliReportFiles, NamePartsAreNeverPathsOrHidden) {

@@ -73,7 +73,7 @@ HardwareIdentity ReadHardwareIdentity(os::IDriveSystem& drives, os::ISystem& sys
     return hardware;
 }
 
-std::string IdentityLineText(const HardwareIdentity& hardware) {
+std::string IdentityText(const HardwareIdentity& hardware) {
     std::vector<std::string> parts;
     if (hardware.device.usb)
         parts.push_back(UsbText(*hardware.device.usb));
@@ -83,12 +83,15 @@ std::string IdentityLineText(const HardwareIdentity& hardware) {
         parts.push_back("unit serial " + hardware.unitSerial);
     else if (!hardware.unitSerialProblem.empty())
         parts.push_back("unit serial not valid (" + hardware.unitSerialProblem + ")");
-    if (parts.empty())
-        return {};
-    std::string text = "Identity: ";
+    std::string text;
     for (std::size_t i = 0; i < parts.size(); ++i)
         text += (i == 0 ? "" : ", ") + parts[i];
     return text;
+}
+
+std::string IdentityLineText(const HardwareIdentity& hardware) {
+    const std::string text = IdentityText(hardware);
+    return text.empty() ? text : "Identity: " + text;
 }
 
 void AddHardwareJson(json& identity, const HardwareIdentity& hardware) {

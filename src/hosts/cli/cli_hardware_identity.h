@@ -16,8 +16,10 @@ namespace corvane::cli {
 HardwareIdentity ReadHardwareIdentity(os::IDriveSystem& drives, os::ISystem& system,
                                       const std::string& drive);
 
-// "Identity: USB 0781:5567 SanDisk Cruzer Blade, serial 4C53..., unit serial 4C53..."; with a
-// card, its registers and any note on them. Empty when nothing is known.
+// "USB 0781:5567 SanDisk Cruzer Blade, serial 4C53..., unit serial 4C53..."; with a card, its
+// registers and any note on them. Empty when nothing is known.
+std::string IdentityText(const HardwareIdentity& hardware);
+// The same as the reports' line: "Identity: USB 0781:5567 ..."; empty when nothing is known.
 std::string IdentityLineText(const HardwareIdentity& hardware);
 
 // Adds the fields known to a report's "identity" object: unit_serial (or unit_serial_problem),

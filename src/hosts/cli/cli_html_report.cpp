@@ -139,7 +139,7 @@ std::string HtmlReportText(const HtmlReportInput& in) {
     Row(html, "Serial", HtmlEscape(SerialOf(d)));
     Row(html, "USB ids", HtmlEscape(UsbIdsOf(d)));
     Row(html, "Unit serial", HtmlEscape(d.hardware.unitSerial));
-    Row(html, "Identity", HtmlEscape(IdentityLineText(d.hardware)));
+    Row(html, "Identity", HtmlEscape(IdentityText(d.hardware)));
     html += "</table>\n";
 
     html += "<h2>Result</h2>\n<table>\n";
