@@ -26,7 +26,10 @@ constexpr std::uint64_t kCheckRandoms = 16;
 constexpr std::uint64_t kTransferBytes = 256 * 1024;
 constexpr std::uint64_t kMinBytes = 256 * 1024;
 constexpr int kMaxChecks = 6;
-constexpr int kMaxModulusSteps = 8;
+// A step whose pairs the flush spoiled settles nothing and accepts nothing: behind a cache that
+// is a fair share of the period (256 MiB against 1 GiB) most steps are such, and eight left one
+// run in ten unstable. The rounds stay bounded by kMaxRounds.
+constexpr int kMaxModulusSteps = 32;
 constexpr int kMaxRounds = 120;
 
 // What a secret number is drawn for.
@@ -278,8 +281,6 @@ private:
         return f;
     }
 
-    // True when the last flush wrote over address itself: what it reads then shows the flush,
-    // whose last writes a cache may still hold, not the probe written there before.
     // The sectors that read good, still holding their last write, below the real size.
     void KeepWritten() {
         std::vector<WrittenSector> held;
@@ -293,6 +294,8 @@ private:
             result_.written.push_back(held[i * held.size() / keep]);
     }
 
+    // True when the last flush wrote over address itself: what it reads then shows the flush,
+    // whose last writes a cache may still hold, not the probe written there before.
     bool Overwritten(std::uint64_t address) const {
         return (address >= runFrom_ && address < runEnd_) || runPartner_ == address;
     }
