@@ -63,14 +63,18 @@ std::string UsbIdsOf(const DriveIdentity& identity) {
     return Hex(*usb->vendorId, 4) + ":" + Hex(*usb->productId, 4);
 }
 
-std::string UtcText(std::chrono::system_clock::time_point t) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
+std::tm UtcParts(std::time_t seconds) {
     std::tm parts{};
 #ifdef _WIN32
     gmtime_s(&parts, &seconds);
 #else
     gmtime_r(&seconds, &parts);
 #endif
+    return parts;
+}
+
+std::string UtcText(std::chrono::system_clock::time_point t) {
+    const std::tm parts = UtcParts(std::chrono::system_clock::to_time_t(t));
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900,
                   parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);

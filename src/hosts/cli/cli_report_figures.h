@@ -3,6 +3,7 @@
 // really holds, where it first failed and how fast it went.
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -27,5 +28,7 @@ std::string UsbIdsOf(const DriveIdentity& identity);
 
 // "2026-12-13T17:30:00Z" (UTC).
 std::string UtcText(std::chrono::system_clock::time_point t);
+// The calendar fields of a time in seconds, in UTC, as every report writes its times.
+std::tm UtcParts(std::time_t seconds);
 
 } // namespace corvane::cli

@@ -6,6 +6,7 @@
 
 #include "hosts/cli/cli_deep_pace.h"
 #include "hosts/cli/cli_hardware_identity.h"
+#include "hosts/cli/cli_report_figures.h"
 #include "hosts/cli/cli_speed_json.h"
 #include "hosts/cli/cli_texts.h"
 #include "probe/probe_block.h"
@@ -48,13 +49,7 @@ json IdentityJson(const DriveIdentity& d) {
 std::string TimeText(std::chrono::system_clock::time_point t) {
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm parts{};
-#ifdef _WIN32
-    gmtime_s(&parts, &seconds);
-#else
-    gmtime_r(&seconds, &parts);
-#endif
+    const std::tm parts = UtcParts(static_cast<std::time_t>(ms / 1000));
     char text[96];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
                   parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
