@@ -8,12 +8,14 @@
 # Each round serves a fresh drive for each of: the deep test, dd from /dev/zero, dd from a file
 # of random bytes, and with --compare the deep test of another corvane-cli (an older build); the
 # order turns each round, so that what else the machine is doing weighs on all alike. Prints
-# every run and the medians as a Markdown table. Needs root, /dev/loop-control and /dev/fuse.
+# every run, the medians and the fastest runs as a Markdown table. Needs root, /dev/loop-control and /dev/fuse.
 #
 # fakeflash's memory medium keeps a unit that repeats one 4-byte group (zeros among them) in a
 # few bytes instead of copying it, which flatters dd from /dev/zero; random bytes cost it what
 # the deep test's blocks cost. With --shm the medium is a file in /dev/shm instead, which copies
-# every byte whatever it holds, so dd from /dev/zero is a fair measure too.
+# every byte whatever it holds, so dd from /dev/zero is a fair measure too. Its memory is taken
+# before each run: a sparse file would have the "device" find and clear a page on each first
+# write, kernel work on the same cores that swings a run's rate by half either way.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,11 +50,17 @@ for bin in "$cli" "$fakeflash" ${other:+"$other"}; do
     [ -x "$bin" ] || { echo "deep_vs_dd: $bin is not built" >&2; exit 2; }
 done
 
+size_bytes=$(numfmt --from=auto "${size%B}" 2>/dev/null) || { echo "deep_vs_dd: --size takes a size like 4GiB or 2GB" >&2; exit 2; }
 work=$(mktemp -d /tmp/corvane-deep-vs-dd.XXXXXX)
 export XDG_STATE_HOME=$work/state XDG_CONFIG_HOME=$work/config TMPDIR=$work
 source "$root/tests/e2e/fake_device.sh"
-# A fresh drive: a new medium each time.
-fresh() { attach 512 --size "$size" ${store:+--store "$store"}; }
+# A fresh drive: a new medium each time, of zeros.
+fresh() {
+    if [ -n "$store" ]; then
+        fallocate -l "$size_bytes" "$store" || { echo "deep_vs_dd: cannot take $size in /dev/shm" >&2; return 1; }
+    fi
+    attach 512 --size "$size" ${store:+--store "$store"}
+}
 release() {
     detach
     [ -n "$store" ] && rm -f "$store"
@@ -110,12 +118,16 @@ for ((r = 1; r <= rounds; r++)); do
     echo "| $r | $order | ${got[deep]} | ${got[zero]} | ${got[random]} |${other:+ ${got[compare]} |}"
     unset got
 done
+declare -A top=()
 for kind in "${kinds[@]}"; do
     med[$kind]=$(echo "${all[$kind]}" | tr ' ' '\n' | grep -v failed | median)
+    top[$kind]=$(echo "${all[$kind]}" | tr ' ' '\n' | grep -v failed | grep . | sort -g | tail -1)
 done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a > 0 && b > 0) printf "%.2f", a / b; else print "-" }'; }
 echo "| median | | ${med[deep]} | ${med[zero]} | ${med[random]} |${other:+ ${med[compare]} |}"
+echo "| fastest | | ${top[deep]} | ${top[zero]} | ${top[random]} |${other:+ ${top[compare]} |}"
 echo
 echo "deep write pass over dd from /dev/zero: $(ratio "${med[deep]}" "${med[zero]}"); over dd of random bytes: $(ratio "${med[deep]}" "${med[random]}")"
+echo "the fastest runs, the deep test's over dd from /dev/zero: $(ratio "${top[deep]}" "${top[zero]}"); over dd of random bytes: $(ratio "${top[deep]}" "${top[random]}")"
 [ -n "$other" ] && echo "the other build's over dd from /dev/zero: $(ratio "${med[compare]}" "${med[zero]}"); over dd of random bytes: $(ratio "${med[compare]}" "${med[random]}")"
-echo "($size drive${store:+ kept in /dev/shm}, $rounds rounds, load average $(cut -d' ' -f1-3 /proc/loadavg))"
+echo "($size drive${store:+ kept in /dev/shm, its memory taken before each run}, $rounds rounds, load average $(cut -d' ' -f1-3 /proc/loadavg))"

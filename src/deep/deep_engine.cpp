@@ -175,6 +175,10 @@ private:
                 End(DeepVerdict::Stopped);
                 return false;
             }
+            // The sizer times the whole round, not the write alone: what a transfer costs this
+            // process besides the device (handing the next buffer to the fillers, sealing what
+            // they have not, the samples, the progress) counts against small transfers too.
+            const auto roundStarted = PaceNow();
             const std::uint8_t* data = filler.Wait(slot);
             const std::uint64_t next = cur + count;
             const std::uint64_t nextCount = next < r_.blocks ? TransferAt(next, sizer) : 0;
@@ -187,21 +191,23 @@ private:
             r_.writeIoSeconds += took;
             if (ok) {
                 // The drive's time on the pace clock (the machine's but on a simulated drive
-                // that keeps its own): the transfer size follows the drive, not this process.
+                // that keeps its own, where this process's work takes no time).
                 const double driveTook = PaceSeconds(PaceNow() - paced);
                 r_.writePace.Took(r_.driveBytes, cur * kBlock, count * kBlock, driveTook);
-                sizer.Took(static_cast<std::uint32_t>(count * kBlock), driveTook);
                 lastFailed = false;
             } else {
                 lastFailed = WriteFailed(cur, count, data, lastFailed);
             }
             r_.blocksWritten += count;
             r_.nextBlock = next;
-            if (r_.transferBytes == 0 && sizer.Chosen())
-                r_.transferBytes = sizer.Next();
             if (!ended_)
                 Samples(next);
             Report(DeepPass::Write, (next - startBlock) * kBlock, Since(passStarted));
+            if (ok)
+                sizer.Took(static_cast<std::uint32_t>(count * kBlock),
+                           PaceSeconds(PaceNow() - roundStarted));
+            if (r_.transferBytes == 0 && sizer.Chosen())
+                r_.transferBytes = sizer.Next();
             cur = next;
             count = nextCount;
             slot ^= 1;

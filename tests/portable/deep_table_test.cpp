@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <ostream>
@@ -21,6 +22,7 @@
 #include "drives/drive_queries.h"
 #include "hosts/cli/cli_report.h"
 #include "os/sim/sim_bay.h"
+#include "os/sim/sim_clock.h"
 #include "support/pattern_deep_blocks.h"
 #include "support/sanitizers.h"
 
@@ -411,6 +413,38 @@ TEST(DeepRun, WriteErrorsInMorePlacesThanKeptStayWriteErrors) {
     EXPECT_EQ(r.tally.Ranges().size() + r.tally.RangesLeftOut(), kPlaces);
     EXPECT_EQ(r.tally.Ranges()[FailedWrites::kMaxRanges - 1],
               (BlockRange{3 * (FailedWrites::kMaxRanges - 1) + 1, 1, DeepClass::WriteError}));
+}
+
+// The transfer size is the one the write pass goes fastest at, its own work around each
+// transfer included: on a drive whose every size writes at one rate the smallest is kept, and
+// once each transfer costs the pass milliseconds besides the drive (here the progress shown)
+// the largest spreads that over the most bytes.
+TEST(DeepRun, TheTransferSizeWeighsThePassesOwnWorkPerTransfer) {
+    struct SizeCase {
+        std::chrono::milliseconds besidesEachTransfer;
+        std::uint32_t transferBytes;
+    };
+    for (const SizeCase c : {SizeCase{std::chrono::milliseconds(0), TransferSizer::kMinBytes},
+                             SizeCase{std::chrono::milliseconds(4), TransferSizer::kMaxBytes}}) {
+        SimDriveConfig drive = Drive(256 * MiB);
+        drive.writePace.rate = 100'000'000;
+        drive.paceOnClock = true;
+        SimDriveBay bay({drive});
+        auto volume =
+            bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
+        ASSERT_TRUE(volume);
+        const os::sim::SimClock clock;
+        DeepOptions options;
+        options.clock = &clock;
+        options.progress = [&c](const DeepProgress& p) {
+            if (p.pass == DeepPass::Write)
+                os::sim::SimClock::Advance(c.besidesEachTransfer);
+        };
+        const PatternDeepBlocks blocks;
+        const DeepResult r = RunDeep(*volume, drive.size, 512, blocks, options);
+        EXPECT_EQ(r.verdict, DeepVerdict::Genuine) << r.detail;
+        EXPECT_EQ(r.transferBytes, c.transferBytes) << c.besidesEachTransfer.count() << " ms";
+    }
 }
 
 // A drive that vanishes is reported gone; a sector larger than a block is refused before
