@@ -8,7 +8,8 @@
 # Each round serves a fresh drive for each of: the deep test, dd from /dev/zero, dd from a file
 # of random bytes, and with --compare the deep test of another corvane-cli (an older build); the
 # order turns each round, so that what else the machine is doing weighs on all alike. Prints
-# every run, the medians and the fastest runs as a Markdown table. Needs root, /dev/loop-control and /dev/fuse.
+# every run, the medians and the fastest runs as a Markdown table. Needs root,
+# /dev/loop-control and /dev/fuse.
 #
 # fakeflash's memory medium keeps a unit that repeats one 4-byte group (zeros among them) in a
 # few bytes instead of copying it, which flatters dd from /dev/zero; random bytes cost it what
