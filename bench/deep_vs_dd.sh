@@ -14,9 +14,10 @@
 # fakeflash's memory medium keeps a unit that repeats one 4-byte group (zeros among them) in a
 # few bytes instead of copying it, which flatters dd from /dev/zero; random bytes cost it what
 # the deep test's blocks cost. With --shm the medium is a file in /dev/shm instead, which copies
-# every byte whatever it holds, so dd from /dev/zero is a fair measure too. Its memory is taken
-# before each run: a sparse file would have the "device" find and clear a page on each first
-# write, kernel work on the same cores that swings a run's rate by half either way.
+# every byte whatever it holds, so dd from /dev/zero is a fair measure too. Its every page is
+# written before each run: memory first written during a run (a sparse file's, or even one
+# allocated whole but not yet written, on a virtual machine that hands freed memory back to its
+# host) made the "device" run at a third of its rate in some runs and not others.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -58,7 +59,7 @@ source "$root/tests/e2e/fake_device.sh"
 # A fresh drive: a new medium each time, of zeros.
 fresh() {
     if [ -n "$store" ]; then
-        fallocate -l "$size_bytes" "$store" || { echo "deep_vs_dd: cannot take $size in /dev/shm" >&2; return 1; }
+        head -c "$size_bytes" /dev/zero >"$store" || { echo "deep_vs_dd: cannot take $size in /dev/shm" >&2; return 1; }
     fi
     attach 512 --size "$size" ${store:+--store "$store"}
 }
@@ -66,8 +67,11 @@ release() {
     detach
     [ -n "$store" ] && rm -f "$store"
 }
-trap 'release; rm -rf "$work"' EXIT
-trap 'release; rm -rf "$work"; exit 130' INT TERM
+# dd's random bytes, in memory: a file on disk would still be written back while the first
+# rounds run.
+random=/dev/shm/corvane-deep-vs-dd.$$.random
+trap 'release; rm -rf "$work" "$random"' EXIT
+trap 'release; rm -rf "$work" "$random"; exit 130' INT TERM
 
 # Each sets rate (MB/s) on a fresh drive, or leaves it empty when the run failed.
 run_deep() { # CLI
@@ -92,7 +96,7 @@ declare -A med=()
 median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.1f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 fresh || exit 1
-head -c "$(blockdev --getsize64 "$cur_loop")" /dev/urandom >"$work/random.bin"
+head -c "$(blockdev --getsize64 "$cur_loop")" /dev/urandom >"$random"
 release
 
 kinds=(deep zero random)
@@ -111,7 +115,7 @@ for ((r = 1; r <= rounds; r++)); do
         deep) run_deep "$cli" ;;
         compare) run_deep "$other" ;;
         zero) run_dd /dev/zero ;;
-        random) run_dd "$work/random.bin" ;;
+        random) run_dd "$random" ;;
         esac
         got[$kind]="${rate:-failed}${transfer:+ ($transfer)}"
         all[$kind]+=" ${rate:-failed}"
@@ -131,4 +135,4 @@ echo
 echo "deep write pass over dd from /dev/zero: $(ratio "${med[deep]}" "${med[zero]}"); over dd of random bytes: $(ratio "${med[deep]}" "${med[random]}")"
 echo "the fastest runs, the deep test's over dd from /dev/zero: $(ratio "${top[deep]}" "${top[zero]}"); over dd of random bytes: $(ratio "${top[deep]}" "${top[random]}")"
 [ -n "$other" ] && echo "the other build's over dd from /dev/zero: $(ratio "${med[compare]}" "${med[zero]}"); over dd of random bytes: $(ratio "${med[compare]}" "${med[random]}")"
-echo "($size drive${store:+ kept in /dev/shm, its memory taken before each run}, $rounds rounds, load average $(cut -d' ' -f1-3 /proc/loadavg))"
+echo "($size drive${store:+ kept in /dev/shm, its memory written before each run}, $rounds rounds, load average $(cut -d' ' -f1-3 /proc/loadavg))"

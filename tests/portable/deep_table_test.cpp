@@ -430,8 +430,7 @@ TEST(DeepRun, TheTransferSizeWeighsThePassesOwnWorkPerTransfer) {
         drive.writePace.rate = 100'000'000;
         drive.paceOnClock = true;
         SimDriveBay bay({drive});
-        auto volume =
-            bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
+        auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
         ASSERT_TRUE(volume);
         const os::sim::SimClock clock;
         DeepOptions options;

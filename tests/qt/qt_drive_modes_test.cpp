@@ -4,7 +4,10 @@
 
 #include <QAction>
 #include <QMenu>
+#include <optional>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "base/aligned_buffer.h"
 #include "qt_window_fixture.h"
@@ -60,6 +63,10 @@ protected:
             ++questions;
             return answer;
         };
+        w.host().textAnswerer = [this](const std::string& question, const std::string&) {
+            labelQuestions.push_back(question);
+            return label;
+        };
     }
 
     void Choose(const std::string& drive) {
@@ -103,6 +110,9 @@ protected:
     std::vector<std::string> boxes;
     int questions = 0;
     int answer = kIdYes;
+    // The speed test's classes, as typed; nullopt: the question is cancelled.
+    std::optional<std::string> label = std::string();
+    std::vector<std::string> labelQuestions;
     bool choicesHeldAtResult = false;
 };
 
@@ -254,6 +264,7 @@ TEST_F(DriveModes, ClosingStopsTheRunAndWaitsForTheDrive) {
 
 TEST_F(DriveModes, SpeedResultCarriesTheClassJudgements) {
     ASSERT_NO_FATAL_FAILURE(Run("sdc", kSpeed));
+    ASSERT_EQ(labelQuestions.size(), 1u);
     ASSERT_EQ(boxes.size(), 2u);
     const std::string& result = boxes[1];
     EXPECT_NE(result.find("Speed of sdc"), std::string::npos) << result;
@@ -262,8 +273,47 @@ TEST_F(DriveModes, SpeedResultCarriesTheClassJudgements) {
     EXPECT_TRUE(result.find("meets") != std::string::npos ||
                 result.find("falls short") != std::string::npos)
         << result;
+    // No label given: said in the window's own words, not the terminal's option.
+    EXPECT_NE(result.find("Label: none given (named when the speed test asks"), std::string::npos)
+        << result;
+    EXPECT_EQ(result.find("--label"), std::string::npos) << result;
     EXPECT_TRUE(choicesHeldAtResult);
     EXPECT_EQ(w.Text(kIdcStatus).rfind("Speed: ", 0), 0u) << w.Text(kIdcStatus);
+}
+
+// The classes typed are the label the drive is held against, in the box and the status line;
+// a label that names no class, or a cancelled question, ends it before the drive is taken.
+TEST_F(DriveModes, SpeedIsHeldAgainstTheLabelAsked) {
+    label = " c2 ,U1";
+    ASSERT_NO_FATAL_FAILURE(Run("sdc", kSpeed));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[1].find("Label C2, U1: the drive "), std::string::npos) << boxes[1];
+    EXPECT_NE(w.Text(kIdcStatus).find("; label C2, U1: "), std::string::npos) << w.Text(kIdcStatus);
+
+    struct Refused {
+        std::optional<std::string> typed;
+        std::string box; // empty: no box at all
+    };
+    for (const Refused& c :
+         {Refused{"C10,Z9", "The label 'Z9' is not a class"}, Refused{std::nullopt, ""}}) {
+        SCOPED_TRACE(c.typed.value_or("(cancelled)"));
+        label = c.typed;
+        questions = 0;
+        boxes.clear();
+        const std::vector<std::uint8_t> before = Holds(w.Drive("sdc"));
+        ASSERT_TRUE(MenuItem(kSpeed, true).found);
+        EXPECT_FALSE(w.window->Modes().Running());
+        EXPECT_EQ(questions, 0);
+        if (c.box.empty()) {
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].find(c.box), std::string::npos) << boxes[0];
+            EXPECT_NE(boxes[0].find("nothing was written"), std::string::npos) << boxes[0];
+        }
+        EXPECT_TRUE(Holds(w.Drive("sdc")) == before);
+        EXPECT_TRUE(w.Combo().isEnabled());
+    }
 }
 
 TEST_F(DriveModes, FixOfASimulatedDriveShowsTheCommandsAndWritesNothing) {

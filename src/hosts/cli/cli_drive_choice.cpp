@@ -1,7 +1,5 @@
 #include "hosts/cli/cli_drive_choice.h"
 
-#include <cstdio>
-
 #include "drives/panel_text.h"
 #include "drives/pinned_drives.h"
 #include "hosts/cli/cli_hardware_identity.h"
@@ -97,7 +95,8 @@ std::string DestroyedDrivesText(const std::vector<ChosenDrive>& drives) {
 }
 
 std::optional<std::string> PinConfirmed(os::Platform& platform,
-                                        const std::vector<ChosenDrive>& drives) {
+                                        const std::vector<ChosenDrive>& drives,
+                                        std::function<void(const std::string&)> refused) {
     if (!platform.targets)
         return std::nullopt;
     std::vector<os::TargetPin> pins;
@@ -106,9 +105,8 @@ std::optional<std::string> PinConfirmed(os::Platform& platform,
             return refusal;
         pins.push_back(c.check.pin);
     }
-    platform.drives = std::make_unique<PinnedDriveSystem>(
-        std::move(platform.drives), std::move(pins),
-        [](const std::string& line) { std::fprintf(stderr, "corvane-cli: %s\n", line.c_str()); });
+    platform.drives = std::make_unique<PinnedDriveSystem>(std::move(platform.drives),
+                                                          std::move(pins), std::move(refused));
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The drive a destructive command is to write: chosen by name as the list keeps it, or (when
 // allowed) a drive the system does not call removable.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,9 +54,10 @@ std::string DestroyedDrivesText(const std::vector<ChosenDrive>& drives);
 
 // After the question, which may have waited long: each drive is checked again, and from then
 // on the platform opens a volume for writing only on the very devices confirmed (a refused
-// open is told on stderr). Returns the first refusal, with nothing pinned.
+// open is told to refused, in a line). Returns the first refusal, with nothing pinned.
 std::optional<std::string> PinConfirmed(os::Platform& platform,
-                                        const std::vector<ChosenDrive>& drives);
+                                        const std::vector<ChosenDrive>& drives,
+                                        std::function<void(const std::string&)> refused);
 
 // Once the run has ended: the platform's drives are again original, the system that was
 // pinned, for a host that goes on to other runs. Nothing may be using the drives meanwhile.

@@ -145,7 +145,9 @@ public:
         // The question may have waited long: from here on a volume is opened for writing only
         // on the very device confirmed.
         if (platform.targets) {
-            if (const std::optional<std::string> refusal = PinConfirmed(platform, {*taken}))
+            if (const std::optional<std::string> refusal =
+                    PinConfirmed(platform, {*taken},
+                                 [this](const std::string& line) { dialogue_.Refuse(line); }))
                 return Refuse(*refusal);
             ownPins = {check.pin};
         } else {

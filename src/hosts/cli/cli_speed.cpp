@@ -109,7 +109,8 @@ void MeasureDrive(os::Platform& platform, CliConsole& console, int slot, DriveRe
         if (!options.closingLines)
             console.Message(slot, "Not tested: " + report.notTested);
     } else {
-        console.Message(slot, SpeedReportText(drive, report.identity.bus, result, options.label));
+        console.Message(slot, SpeedReportText(drive, report.identity.bus, result, options.label,
+                                              options.labelHow));
     }
     if (options.closingLines)
         console.Message(slot, ClosingText(report));
@@ -169,7 +170,8 @@ bool SpeedThroughReader(const std::string& bus) {
 }
 
 std::string SpeedReportText(const std::string& drive, const std::string& bus, const SpeedResult& r,
-                            const std::vector<const speed::SpeedClass*>& label) {
+                            const std::vector<const speed::SpeedClass*>& label,
+                            const std::string& labelHow) {
     std::string text = "Speed of " + drive + "\n";
     text += "Drive size: " + ByteCountText(r.driveBytes) + ", sectors of " +
             std::to_string(r.sectorSize) + " bytes\n";
@@ -202,7 +204,7 @@ std::string SpeedReportText(const std::string& drive, const std::string& bus, co
         text += FormattedText("  %-4s %-30s ", j.cls->name, j.cls->family) +
                 (j.meets ? std::string("meets") : "falls short (" + j.shortfall + ")") + "\n";
     if (label.empty())
-        return text + "Label: none given (--label C10,U3,...): nothing to hold the drive against.";
+        return text + "Label: none given (" + labelHow + "): nothing to hold the drive against.";
     const speed::LabelJudgement held = speed::JudgeLabel(label, r);
     text += "Label " + SpeedLabelText(label) + ": ";
     if (held.livesUp)

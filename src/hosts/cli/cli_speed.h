@@ -15,6 +15,8 @@ namespace corvane::cli {
 struct SpeedRunOptions {
     // The classes the package claims; empty: none given.
     std::vector<const speed::SpeedClass*> label;
+    // How a label is named where this run's report is read, said when none was.
+    std::string labelHow = "--label C10,U3,...";
     // Each drive's closing line when its run has ended.
     bool closingLines = true;
 };
@@ -37,7 +39,8 @@ std::vector<DriveReport> RunDriveSpeeds(os::Platform& platform, CliConsole& cons
 // interface name of the drive.
 std::string SpeedReportText(const std::string& drive, const std::string& bus,
                             const speed::SpeedResult& result,
-                            const std::vector<const speed::SpeedClass*>& label);
+                            const std::vector<const speed::SpeedClass*>& label,
+                            const std::string& labelHow);
 
 // True when the drive is reached through another bus than a card's own (SD, MMC): the classes
 // are defined at the card's bus, so the figures are then indicative.

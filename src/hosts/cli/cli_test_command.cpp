@@ -92,7 +92,10 @@ public:
         InstallInterruptFlag(interrupted);
         if (const int declined = Confirm(chosen); declined != kExitOk)
             return declined;
-        if (const std::optional<std::string> refusal = PinConfirmed(platform, chosen))
+        if (const std::optional<std::string> refusal =
+                PinConfirmed(platform, chosen, [](const std::string& line) {
+                    std::fprintf(stderr, "corvane-cli: %s\n", line.c_str());
+                }))
             return Refuse(*refusal);
         std::vector<DriveIdentity> identities;
         std::vector<os::TargetPin> pins;

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QIcon>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -154,6 +155,27 @@ int QtDialogHost::MessageBox(const std::string& text, const std::string& caption
         ++boxesShown_;
         const int answer = boxAnswerer ? boxAnswerer(text, shown, style)
                                        : ShowMessageBox(window_, text, shown, style);
+        --boxesShown_;
+        return answer;
+    });
+}
+
+std::optional<std::string> QtDialogHost::AskText(const std::string& question,
+                                                 const std::string& caption) {
+    const std::string& shown = caption.empty() ? appName_ : caption;
+    return OnGui([&]() -> std::optional<std::string> {
+        ++boxesShown_;
+        std::optional<std::string> answer;
+        if (textAnswerer) {
+            answer = textAnswerer(question, shown);
+        } else {
+            bool ok = false;
+            const QString text = QInputDialog::getText(window_, QString::fromUtf8(shown.c_str()),
+                                                       QString::fromUtf8(question.c_str()),
+                                                       QLineEdit::Normal, QString(), &ok);
+            if (ok)
+                answer = text.toStdString();
+        }
         --boxesShown_;
         return answer;
     });

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ public:
     // Answers a message box in place of the user (tests, scripted runs); the box is not shown.
     using BoxAnswerer =
         std::function<int(const std::string& text, const std::string& caption, std::uint32_t)>;
+    // Answers a question for a line of text in place of the user; nullopt: cancelled.
+    using TextAnswerer = std::function<std::optional<std::string>(const std::string& question,
+                                                                  const std::string& caption)>;
     // Formats drive for use after the format offer was accepted; called on the worker thread.
     using Formatter = std::function<void(const std::string& drive)>;
 
@@ -43,6 +47,7 @@ public:
     // Told the window once it exists, and null when it is gone.
     std::function<void(QtDialogWindow*)> onWindow;
     BoxAnswerer boxAnswerer;
+    TextAnswerer textAnswerer;
     Formatter formatter;
     // Adds the host's own items to the context menu, above the dialog's system menu items.
     std::function<void(QMenu&)> extendMenu;
@@ -75,6 +80,8 @@ public:
 
     int MessageBox(const std::string& text, const std::string& caption,
                    std::uint32_t style) override;
+    // Asks for a line of text in a box over the window; nullopt when it was cancelled.
+    std::optional<std::string> AskText(const std::string& question, const std::string& caption);
     void SetDlgItemText(int id, const std::string& text) override;
     std::string GetDlgItemText(int id) override;
     void EnableDlgItem(int id, bool enabled) override;

@@ -17,6 +17,12 @@
 namespace corvane::qt {
 namespace {
 
+constexpr char kLabelCaption[] = "Speed test";
+constexpr char kLabelQuestion[] =
+    "The speed classes on the package or the card, to hold the drive against, such as "
+    "C10,U3,V30,A1 (empty: none):";
+constexpr char kLabelHow[] = "named when the speed test asks for the classes on the package";
+
 // The fix as the window runs it: its questions and its refusals in boxes and words.
 class WindowFixDialogue : public cli::FixDialogue {
 public:
@@ -120,7 +126,8 @@ bool QtDriveModes::TakeConfirmed(cli::DriveIdentity& identity) {
     // The question may have waited long: from here on a volume is opened for writing only on
     // the very device confirmed.
     unpinned_ = platform_.drives.get();
-    if (const std::optional<std::string> refusal = cli::PinConfirmed(platform_, {*taken})) {
+    if (const std::optional<std::string> refusal = cli::PinConfirmed(
+            platform_, {*taken}, [](const std::string& line) { LogMessage("Refused: ", line); })) {
         Refuse(*refusal);
         return false;
     }
@@ -129,17 +136,30 @@ bool QtDriveModes::TakeConfirmed(cli::DriveIdentity& identity) {
 }
 
 void QtDriveModes::SpeedTest() {
-    cli::DriveIdentity identity;
-    if (!MayStart() || !TakeConfirmed(identity))
+    if (!MayStart())
         return;
-    Start(Mode::Speed, [this, identity] { Measure(Mode::Speed, identity); });
+    // What the package claims, asked first: nothing is taken until it is known.
+    const std::optional<std::string> named = host_.AskText(kLabelQuestion, kLabelCaption);
+    if (!named)
+        return;
+    std::vector<const speed::SpeedClass*> label;
+    std::string error;
+    if (named->find_first_not_of(" \t") != std::string::npos &&
+        !cli::ParseSpeedLabel(*named, label, error)) {
+        Refuse("The label " + error + ": nothing was written.");
+        return;
+    }
+    cli::DriveIdentity identity;
+    if (!TakeConfirmed(identity))
+        return;
+    Start(Mode::Speed, [this, identity, label] { Measure(Mode::Speed, identity, label); });
 }
 
 void QtDriveModes::FindRealSize() {
     cli::DriveIdentity identity;
     if (!MayStart() || !TakeConfirmed(identity))
         return;
-    Start(Mode::Probe, [this, identity] { Measure(Mode::Probe, identity); });
+    Start(Mode::Probe, [this, identity] { Measure(Mode::Probe, identity, {}); });
 }
 
 void QtDriveModes::MakePartition() {
@@ -172,7 +192,8 @@ void QtDriveModes::Start(Mode mode, std::function<void()> work) {
     });
 }
 
-void QtDriveModes::Measure(Mode mode, const cli::DriveIdentity& identity) {
+void QtDriveModes::Measure(Mode mode, const cli::DriveIdentity& identity,
+                           const std::vector<const speed::SpeedClass*>& label) {
     std::string text;
     cli::CliConsole console(cli::CliConsole::Sink{
         [&text](const std::string& message) { text += (text.empty() ? "" : "\n") + message; },
@@ -184,6 +205,8 @@ void QtDriveModes::Measure(Mode mode, const cli::DriveIdentity& identity) {
     if (mode == Mode::Speed) {
         cli::SpeedRunOptions options;
         options.closingLines = false;
+        options.label = label;
+        options.labelHow = kLabelHow;
         reports = cli::RunDriveSpeeds(platform_, console, {identity}, options, stop_);
     } else {
         cli::ProbeRunOptions options;

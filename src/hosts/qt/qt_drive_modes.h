@@ -6,11 +6,13 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "hosts/cli/cli_report.h"
 #include "hosts/qt/qt_dialog_host.h"
 #include "hosts/qt/qt_gui_mailbox.h"
 #include "os/platform.h"
+#include "speed/speed_classes.h"
 #include "ui/meltrick.h"
 
 class QMenu;
@@ -59,7 +61,9 @@ private:
     // drives are pinned to it when true.
     bool TakeConfirmed(cli::DriveIdentity& identity);
     void Start(Mode mode, std::function<void()> work);
-    void Measure(Mode mode, const cli::DriveIdentity& identity);
+    // A probe, or a speed test held against label.
+    void Measure(Mode mode, const cli::DriveIdentity& identity,
+                 const std::vector<const speed::SpeedClass*>& label);
     void Fix(std::shared_ptr<CDevice> chosen, std::string drive, std::uint64_t bytes);
     // GUI thread, once the worker's run has ended.
     void Ended(Mode mode, const cli::DriveReport* report, const std::string& text, bool failed);

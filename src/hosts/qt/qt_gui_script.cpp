@@ -17,9 +17,9 @@ namespace {
 
 constexpr int kStepMs = 50;
 
-const std::set<std::string> kVerbs{"removable", "select", "quick",     "full",  "start",
-                                   "stop",      "answer", "wait-idle", "sleep", "shot",
-                                   "show",      "menu",   "close"};
+const std::set<std::string> kVerbs{"removable", "select", "quick", "full",      "start",
+                                   "stop",      "answer", "label", "wait-idle", "sleep",
+                                   "shot",      "show",   "menu",  "close"};
 const std::set<std::string> kWithArgument{"removable", "select", "answer", "sleep", "shot"};
 
 std::string OneLine(const std::string& text) {
@@ -48,7 +48,7 @@ std::optional<QtGuiScript> QtGuiScript::Load(const std::string& path, std::strin
             continue;
         std::getline(words >> std::ws, c.argument);
         const bool needs = kWithArgument.contains(c.verb);
-        const bool takes = needs || c.verb == "menu";
+        const bool takes = needs || c.verb == "menu" || c.verb == "label";
         if (!kVerbs.contains(c.verb) || (needs && c.argument.empty()) ||
             (!takes && !c.argument.empty()) ||
             (c.verb == "answer" && c.argument != "yes" && c.argument != "no") ||
@@ -70,6 +70,16 @@ void QtGuiScript::Attach(QtMainWindow& window) {
     window.Host().boxAnswerer = [this](const std::string& text, const std::string& caption,
                                        std::uint32_t style) {
         return Answer(text, caption, style);
+    };
+    window.Host().textAnswerer = [this](const std::string& question, const std::string& caption) {
+        std::string answer;
+        if (!labels_.empty()) {
+            answer = labels_.front();
+            labels_.pop_front();
+        }
+        std::printf("text|%s|%s|%s\n", caption.c_str(), OneLine(question).c_str(), answer.c_str());
+        std::fflush(stdout);
+        return std::optional<std::string>(answer);
     };
     timer_ = std::make_shared<QTimer>();
     QObject::connect(timer_.get(), &QTimer::timeout, [this] { Step(); });
@@ -143,6 +153,10 @@ bool QtGuiScript::Run(const Command& c) {
         return click(kIdcStopTest);
     if (c.verb == "answer") {
         answers_.push_back(c.argument == "yes");
+        return true;
+    }
+    if (c.verb == "label") {
+        labels_.push_back(c.argument);
         return true;
     }
     if (c.verb == "wait-idle")

@@ -24,6 +24,9 @@ inline constexpr const char* kGuiScriptVariable = "CORVANE_GUI_SCRIPT";
 //   quick | full    click the mode radio
 //   start | stop    click Start Test or Stop Test
 //   answer yes|no   the answer to the next Yes/No box (No when none is left)
+//   label [TEXT]    the answer to the next question for a line of text, such as the speed
+//                   test's classes (empty when none is left); printed as
+//                   text|<caption>|<question>|<answer>
 //   wait-idle       wait until no test, nor a mode of the context menu, runs
 //   sleep MS        wait MS milliseconds
 //   shot FILE       save a picture of the window as FILE (PNG)
@@ -58,6 +61,7 @@ private:
     std::deque<Command> commands_;
     std::set<std::string> removable_;
     std::deque<bool> answers_;
+    std::deque<std::string> labels_;
     QtMainWindow* window_ = nullptr;
     std::shared_ptr<QTimer> timer_;
     bool busy_ = false;
