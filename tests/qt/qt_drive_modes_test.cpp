@@ -314,6 +314,21 @@ TEST_F(DriveModes, SpeedIsHeldAgainstTheLabelAsked) {
         EXPECT_TRUE(Holds(w.Drive("sdc")) == before);
         EXPECT_TRUE(w.Combo().isEnabled());
     }
+
+    // The drive was pulled out while the question waited: it is taken only after the answer,
+    // so the pull is found there and nothing is asked or written.
+    boxes.clear();
+    questions = 0;
+    w.host().textAnswerer = [this](const std::string&, const std::string&) {
+        w.Drive("sdc").Pull();
+        return std::optional<std::string>("C10");
+    };
+    ASSERT_TRUE(MenuItem(kSpeed, true).found);
+    EXPECT_FALSE(w.window->Modes().Running());
+    EXPECT_EQ(questions, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("sdc ", 0), 0u) << boxes[0];
+    EXPECT_EQ(w.Drive("sdc").OpenHandles(), 0);
 }
 
 TEST_F(DriveModes, FixOfASimulatedDriveShowsTheCommandsAndWritesNothing) {

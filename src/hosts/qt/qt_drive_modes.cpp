@@ -149,8 +149,9 @@ void QtDriveModes::SpeedTest() {
         Refuse("The label " + error + ": nothing was written.");
         return;
     }
+    // The window went on while the question waited: the drive may have gone meanwhile.
     cli::DriveIdentity identity;
-    if (!TakeConfirmed(identity))
+    if (!MayStart() || !TakeConfirmed(identity))
         return;
     Start(Mode::Speed, [this, identity, label] { Measure(Mode::Speed, identity, label); });
 }
