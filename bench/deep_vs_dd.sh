@@ -25,7 +25,7 @@ build="$root/build/linux"
 rounds=5
 size=1GiB
 other=""
-store=""
+shm=""
 usage() { sed -n '6p' "$0" | sed 's/^# \{0,1\}//'; }
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -33,7 +33,7 @@ while [ $# -gt 0 ]; do
     --rounds) rounds=${2:?--rounds needs a number}; shift ;;
     --size) size=${2:?--size needs a size}; shift ;;
     --compare) other=${2:?--compare needs a corvane-cli}; shift ;;
-    --shm) store=/dev/shm/corvane-deep-vs-dd.$$.medium ;;
+    --shm) shm=1 ;;
     -h | --help) usage; exit 0 ;;
     *) echo "deep_vs_dd: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
     esac
@@ -54,6 +54,11 @@ done
 
 size_bytes=$(numfmt --from=auto "${size%B}" 2>/dev/null) || { echo "deep_vs_dd: --size takes a size like 4GiB or 2GB" >&2; exit 2; }
 work=$(mktemp -d /tmp/corvane-deep-vs-dd.XXXXXX)
+# The files kept in memory, in a folder of this run's own: names others could guess in a shared
+# folder are names they could plant links at.
+mem=$(mktemp -d /dev/shm/corvane-deep-vs-dd.XXXXXX) || { rm -rf "$work"; exit 1; }
+store=""
+[ -n "$shm" ] && store=$mem/medium
 export XDG_STATE_HOME=$work/state XDG_CONFIG_HOME=$work/config TMPDIR=$work
 source "$root/tests/e2e/fake_device.sh"
 # A fresh drive: a new medium each time, of zeros.
@@ -69,9 +74,9 @@ release() {
 }
 # dd's random bytes, in memory: a file on disk would still be written back while the first
 # rounds run.
-random=/dev/shm/corvane-deep-vs-dd.$$.random
-trap 'release; rm -rf "$work" "$random"' EXIT
-trap 'release; rm -rf "$work" "$random"; exit 130' INT TERM
+random=$mem/random
+trap 'release; rm -rf "$work" "$mem"' EXIT
+trap 'release; rm -rf "$work" "$mem"; exit 130' INT TERM
 
 # Each sets rate (MB/s) on a fresh drive, or leaves it empty when the run failed.
 run_deep() { # CLI
