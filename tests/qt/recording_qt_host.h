@@ -12,9 +12,9 @@ namespace corvane::testing {
 
 // The Qt dialog host, with what its widgets show after each change kept in order, in the
 // events of the shared run tables ("text <id> <text>", "bar <text>", "enable <id>",
-// "disable <id>", "box <text>"). Each event is read back from the widget once the change has
-// been made on the GUI thread. Boxes are answered from answers (No when none is left), and
-// questions for a line of text from texts (an empty line when none is left).
+// "disable <id>", "box <text>", "ask <question>"). Each event is read back from the widget once
+// the change has been made on the GUI thread. Boxes are answered from answers (No when none is
+// left), and a question for a line of text with an empty line.
 class RecordingQtHost : public qt::QtDialogHost {
 public:
     explicit RecordingQtHost(std::string appName) : QtDialogHost(std::move(appName)) {
@@ -32,17 +32,11 @@ public:
         textAnswerer = [this](const std::string& question, const std::string&) {
             std::lock_guard lock(mutex_);
             events_.push_back("ask " + question);
-            std::string text;
-            if (!texts.empty()) {
-                text = texts.front();
-                texts.pop_front();
-            }
-            return std::optional<std::string>(text);
+            return std::optional<std::string>(std::string());
         };
     }
 
-    std::deque<int> answers;       // set before the boxes come
-    std::deque<std::string> texts; // set before the questions come
+    std::deque<int> answers; // set before the boxes come
 
     std::vector<std::string> Events() const {
         std::lock_guard lock(mutex_);
