@@ -18,9 +18,8 @@ namespace corvane::qt {
 namespace {
 
 constexpr char kLabelCaption[] = "Speed test";
-constexpr char kLabelQuestion[] =
-    "The speed classes on the package or the card, to hold the drive against, such as "
-    "C10,U3,V30,A1 (empty: none):";
+constexpr char kLabelQuestion[] = "The speed classes on the package or the card, to hold the "
+                                  "drive against\n(such as C10,U3,V30,A1; empty: none):";
 constexpr char kLabelHow[] = "named when the speed test asks for the classes on the package";
 
 // The fix as the window runs it: its questions and its refusals in boxes and words.
