@@ -18,8 +18,9 @@ TEST(LinuxMountInfo, ParsesFieldsAndUndoesEscapes) {
         "garbage line\n"
         "93 27 8:19 / /mnt/no-separator rw ext4 /dev/sdb3 rw\n"
         "94 27 x:y / /mnt/bad-number rw - ext4 /dev/sdb4 rw\n"
-        "95 27 0:45 / /mnt/unterminated\\04 rw - btrfs /dev/sdc1 rw");
-    ASSERT_EQ(mounts.size(), 4U);
+        "95 27 0:45 / /mnt/unterminated\\04 rw - btrfs /dev/sdc1 rw\n"
+        "96 27 0:46 / /mnt/wide\\412 rw - tmpfs \\777 rw");
+    ASSERT_EQ(mounts.size(), 5U);
     EXPECT_EQ(mounts[0].mountPoint, "/");
     EXPECT_EQ(mounts[0].major, 254U);
     EXPECT_EQ(mounts[0].minor, 0U);
@@ -33,6 +34,9 @@ TEST(LinuxMountInfo, ParsesFieldsAndUndoesEscapes) {
     EXPECT_EQ(mounts[2].source, "/dev/disk one");
     EXPECT_EQ(mounts[3].mountPoint, "/mnt/unterminated\\04"); // a cut escape stays as it is
     EXPECT_EQ(mounts[3].source, "/dev/sdc1");
+    // No byte is written above \377: \412 would wrap round to a newline, so it is not an escape.
+    EXPECT_EQ(mounts[4].mountPoint, "/mnt/wide\\412");
+    EXPECT_EQ(mounts[4].source, "\\777");
 }
 
 TEST(LinuxMountInfo, SwapsSkipTheHeader) {
