@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <chrono>
 #include <optional>
 #include <regex>
 #include <string>
@@ -29,8 +30,15 @@ std::vector<os::sim::SimDriveConfig> Bay() {
     os::sim::SimDriveConfig fake = BayDrive("sdb", 64 * kMiB);
     fake.real = 40 * kMiB;
     fake.beyond = fake::Beyond::Drop;
-    // The speed test measures 64 windows of 4 MiB spread over the drive.
-    return {fake, BayDrive("sdc", 1024 * kMiB)};
+    // The speed test measures 64 windows of 4 MiB spread over the drive. sdc's transfers take
+    // time on the bay's clock alone, so the random parts end after their seconds of it (a few
+    // thousand transfers) and not after the most an unpaced drive is given.
+    os::sim::SimDriveConfig genuine = BayDrive("sdc", 1024 * kMiB);
+    genuine.paceOnClock = true;
+    genuine.writePace.rate = 24'000'000;
+    genuine.readPace.rate = 90'000'000;
+    genuine.writePace.randomLatency = genuine.readPace.randomLatency = std::chrono::milliseconds(2);
+    return {fake, genuine};
 }
 
 // What a drive holds, as far as a write would change it: what it stores and its first MiB. A

@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include "hosts/qt/qt_main_window.h"
 #include "hosts/write_access.h"
 #include "os/sim/sim_bay.h"
+#include "os/sim/sim_clock.h"
 #include "os/sim/sim_system.h"
 #include "recording_qt_host.h"
 #include "sizetest/size_test_texts.h"
@@ -47,6 +49,8 @@ public:
     explicit QtWindow(std::vector<os::sim::SimDriveConfig> drives) : bay_(std::move(drives)) {
         platform_.drives = std::make_unique<TestRunFixture::ForwardingDrives>(bay_);
         platform_.system = std::make_unique<os::sim::SimSystem>();
+        // As the program's bay: its drives spend their time on the bay's clock.
+        platform_.clock = std::make_shared<os::sim::SimClock>();
         qt::QtMainWindow::Options options;
         options.simulated = true;
         options.readSetting = [](const std::string&, int def) {
