@@ -6,27 +6,42 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Each phase's time, printed at the end (also when a phase fails), so the next slow one is seen.
+# Each phase's time, printed at the end (also when a phase fails), so the next slow one is seen,
+# with how busy it kept the cores: a phase that leaves them idle could run beside another.
 phase_names=()
 phase_seconds=()
+phase_busy=()
 phase_name=""
 phase_start=$SECONDS
+# The cores' busy and idle time so far, in clock ticks, from the first line of /proc/stat.
+cpu_ticks() {
+    local _ user nice system idle iowait rest
+    read -r _ user nice system idle iowait rest </proc/stat
+    echo "$((user + nice + system)) $((idle + iowait))"
+}
+phase_ticks=$(cpu_ticks)
 phase() {
+    local now busy idle
+    now=$(cpu_ticks)
     if [ -n "$phase_name" ]; then
         phase_names+=("$phase_name")
         phase_seconds+=($((SECONDS - phase_start)))
+        busy=$((${now% *} - ${phase_ticks% *}))
+        idle=$((${now#* } - ${phase_ticks#* }))
+        phase_busy+=($((100 * busy / (busy + idle + 1))))
     fi
     phase_name=$1
     phase_start=$SECONDS
+    phase_ticks=$now
     [ -n "$1" ] && echo "== $1"
     return 0
 }
 phase_times() {
     local status=$?
     phase ""
-    echo "== time per phase"
+    echo "== time per phase (and how busy the cores were)"
     for i in "${!phase_names[@]}"; do
-        printf '%6d s  %s\n' "${phase_seconds[$i]}" "${phase_names[$i]}"
+        printf '%6d s  %3d%%  %s\n' "${phase_seconds[$i]}" "${phase_busy[$i]}" "${phase_names[$i]}"
     done
     printf '%6d s  in all\n' "$SECONDS"
     return $status
