@@ -85,6 +85,13 @@ TEST_F(LinuxHardwareIdentityTest, MissingAndGarbledUsbAttributes) {
     EXPECT_FALSE(usb->productId.has_value());
     EXPECT_EQ(usb->product, "Cruzer?Blade");
     EXPECT_EQ(usb->serial, "");
+
+    // Four characters with a 0x before two hex digits are not the four digits the kernel writes.
+    Usb(kStickDevice, "0x81", "0X67", "SanDisk", "Cruzer Blade", "");
+    const std::optional<UsbDeviceIdentity> prefixed = UsbIdentityOf(machine.Env(), machine.sdb);
+    ASSERT_TRUE(prefixed.has_value());
+    EXPECT_FALSE(prefixed->vendorId.has_value());
+    EXPECT_FALSE(prefixed->productId.has_value());
 }
 
 TEST_F(LinuxHardwareIdentityTest, DeviceLinkOutsideTheDeviceTreeIsNotFollowed) {

@@ -27,9 +27,12 @@ std::string Shown(std::string text) {
     return text;
 }
 
+// An id as the kernel writes idVendor and idProduct: four hex digits, no 0x before them.
 std::optional<std::uint16_t> UsbId(const std::string& text) {
+    if (text.size() != 4 || text.starts_with("0x") || text.starts_with("0X"))
+        return std::nullopt;
     const std::optional<std::uint32_t> value = ParseSysfsHex(text);
-    if (!value || text.size() != 4)
+    if (!value)
         return std::nullopt;
     return static_cast<std::uint16_t>(*value);
 }
