@@ -187,9 +187,12 @@ new_loop() { # new_loop SIZE [losetup options...]: a loop device over a new imag
 }
 
 # The external journal of a mounted ext4 file system: the kernel holds it, nothing mounts it.
+# Its inode tables are initialised at once: the kernel's lazy initialisation would otherwise
+# commit to the journal, at a time of its own, while the journal's bytes are compared.
 if journal=$(new_loop 16M) && extra+=("$journal") && data=$(new_loop 64M) && extra+=("$data") &&
     mke2fs -q -F -O journal_dev -b 4096 "$journal" >/dev/null 2>&1 &&
-    mkfs.ext4 -q -F -b 4096 -J device="$journal" "$data" >/dev/null 2>&1 && mount "$data" "$work/mnt"; then
+    mkfs.ext4 -q -F -b 4096 -E lazy_itable_init=0 -J device="$journal" "$data" >/dev/null 2>&1 &&
+    mount "$data" "$work/mnt"; then
     refused_on "$journal" "the external journal of a mounted file system" \
         "corvane-cli: $journal is held by the system (a file system mounted elsewhere, a journal or another program); nothing was written" \
         "$cli" test "$journal" --yes --allow-fixed
