@@ -70,7 +70,9 @@ struct Measured {
     std::vector<std::uint64_t> readStalls;
 };
 
-Measured Measure(const SimDriveConfig& drive) {
+// maxRandomOps: the most random transfers each way, for a drive whose transfers take no time.
+Measured Measure(const SimDriveConfig& drive,
+                 std::uint64_t maxRandomOps = SpeedOptions{}.maxRandomOps) {
     SimDriveBay bay({drive});
     auto volume = bay.OpenVolume("E:", os::VolumeAccess::ReadWrite, os::VolumeShare::ReadWrite);
     EXPECT_NE(volume, nullptr);
@@ -78,6 +80,7 @@ Measured Measure(const SimDriveConfig& drive) {
         return {};
     SpeedOptions options;
     options.randomSeconds = 2;
+    options.maxRandomOps = maxRandomOps;
     const os::sim::SimClock clock;
     Measured run;
     run.result = RunSpeed(*volume, drive.size, drive.sector, clock, options);
@@ -235,7 +238,9 @@ TEST(SpeedTable, ADriveFasterThanAnyDriveIsNotMeasured) {
     d.name = "E:";
     d.size = 1000 * MB;
     d.paceOnClock = true;
-    const Measured run = Measure(d);
+    // Its random parts end at their count, not their time: a few thousand show it as well as
+    // the million a real run allows.
+    const Measured run = Measure(d, 4096);
     EXPECT_EQ(run.result.verdict, SpeedVerdict::Unmeasurable);
     EXPECT_NE(run.result.detail.find("faster than any drive can"), std::string::npos)
         << run.result.detail;

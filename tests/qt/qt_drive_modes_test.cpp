@@ -25,15 +25,16 @@ constexpr const char* kSpeed = "Speed test\u2026";
 constexpr const char* kProbe = "Find the real size\u2026";
 constexpr const char* kFix = "Make a partition of the real size\u2026";
 
-// sdb keeps 40 MiB of the 64 MiB it claims and drops the rest; sdc is genuine.
+// sdb keeps 40 MiB of the 64 MiB it claims and drops the rest; sdc is genuine, and as small as
+// the speed test allows.
 std::vector<os::sim::SimDriveConfig> Bay() {
     os::sim::SimDriveConfig fake = BayDrive("sdb", 64 * kMiB);
     fake.real = 40 * kMiB;
     fake.beyond = fake::Beyond::Drop;
-    // The speed test measures 64 windows of 4 MiB spread over the drive. sdc's transfers take
-    // time on the bay's clock alone, so the random parts end after their seconds of it (a few
+    // The speed test measures 64 windows of 4 MiB spread over the drive: 256 MiB. sdc's transfers
+    // take time on the bay's clock alone, so the random parts end after their seconds of it (a few
     // thousand transfers) and not after the most an unpaced drive is given.
-    os::sim::SimDriveConfig genuine = BayDrive("sdc", 1024 * kMiB);
+    os::sim::SimDriveConfig genuine = BayDrive("sdc", 256 * kMiB);
     genuine.paceOnClock = true;
     genuine.writePace.rate = 24'000'000;
     genuine.readPace.rate = 90'000'000;

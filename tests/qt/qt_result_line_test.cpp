@@ -70,8 +70,8 @@ TEST(QtResultLine, SaysTheVerdictInWordsAfterAPassAWrapADropAndReadErrors) {
     os::sim::SimDriveConfig unreadable = Drive("H:", 2'000'000'000, "Generic", "Flash Disk");
     // Written whole, unreadable from 1 GiB on.
     unreadable.readErrors = {{2'097'152, 3'906'249}};
-    QtWindow w(
-        {Drive("E:", 1'000'000'000, "Kingston", "DataTraveler 3.0"), wrap, drop, unreadable});
+    // E: is small: its Full Test goes over every sector.
+    QtWindow w({Drive("E:", 200'000'000, "Kingston", "DataTraveler 3.0"), wrap, drop, unreadable});
     w.Open();
     const struct {
         int line;
