@@ -1,6 +1,14 @@
 // The probe's keyed primitives on Windows, from the system's own cryptography (CNG): AES-128 in
 // counter mode, HMAC-SHA-256 and the system's random source. The stream and the tags are the
 // same bytes as those of the other builds for the same secret.
+//
+// CNG has no counter mode. The stream is the encryption of the counter blocks in ECB mode, or,
+// where that is slower, mostly from GCM: GCM's ciphertext of zeros under the nonce N is the
+// encryption of the counter blocks N|2, N|3, ... (the last four bytes counting up), which are
+// the stream's own blocks whenever its counter's last four bytes start at 0, 1 or 2 (every
+// sequence below 2^32); the blocks before N|2 come from ECB. Some systems make ECB far slower
+// than the cipher itself (Wine encrypts each 16-byte block in a call of its own, about a hundred
+// times slower than GCM there); which way is faster is measured once a process.
 #include "probe/probe_keyed.h"
 
 #include <windows.h>
@@ -9,8 +17,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
-#include <mutex>
 
 #include "base/byte_order.h"
 
@@ -21,26 +29,38 @@ bool Ok(NTSTATUS status) {
     return status >= 0;
 }
 
+bool SetChainingMode(BCRYPT_ALG_HANDLE alg, const wchar_t* mode, std::size_t bytes) {
+    return Ok(BCryptSetProperty(alg, BCRYPT_CHAINING_MODE,
+                                reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(mode)),
+                                static_cast<ULONG>(bytes), 0));
+}
+
 // The algorithm providers, opened once for the process (they are safe to share by threads).
 struct Providers {
     BCRYPT_ALG_HANDLE aes = nullptr;
     BCRYPT_ALG_HANDLE hmac = nullptr;
+    // AES in GCM mode; null where the system has none, and the stream is ECB's alone.
+    BCRYPT_ALG_HANDLE gcm = nullptr;
     bool ok = false;
 
     Providers() {
         ok = Ok(BCryptOpenAlgorithmProvider(&aes, BCRYPT_AES_ALGORITHM, nullptr, 0)) &&
-             Ok(BCryptSetProperty(
-                 aes, BCRYPT_CHAINING_MODE,
-                 reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(BCRYPT_CHAIN_MODE_ECB)),
-                 sizeof(BCRYPT_CHAIN_MODE_ECB), 0)) &&
+             SetChainingMode(aes, BCRYPT_CHAIN_MODE_ECB, sizeof(BCRYPT_CHAIN_MODE_ECB)) &&
              Ok(BCryptOpenAlgorithmProvider(&hmac, BCRYPT_SHA256_ALGORITHM, nullptr,
                                             BCRYPT_ALG_HANDLE_HMAC_FLAG));
+        if (Ok(BCryptOpenAlgorithmProvider(&gcm, BCRYPT_AES_ALGORITHM, nullptr, 0)) &&
+            !SetChainingMode(gcm, BCRYPT_CHAIN_MODE_GCM, sizeof(BCRYPT_CHAIN_MODE_GCM))) {
+            BCryptCloseAlgorithmProvider(gcm, 0);
+            gcm = nullptr;
+        }
     }
     ~Providers() {
         if (aes)
             BCryptCloseAlgorithmProvider(aes, 0);
         if (hmac)
             BCryptCloseAlgorithmProvider(hmac, 0);
+        if (gcm)
+            BCryptCloseAlgorithmProvider(gcm, 0);
     }
 };
 
@@ -88,36 +108,48 @@ void Hmac(TagState& state, const std::array<std::uint8_t, 32>& key, const std::u
     BCryptDestroyHash(hash);
 }
 
-// The AES key object of a thread's last stream key: its schedule is made once, not per block.
+// The AES key objects of a thread's last stream key, for ECB and for GCM: their schedules are
+// made once, not per block.
 struct StreamState {
     std::array<std::uint8_t, 16> key{};
-    BCRYPT_KEY_HANDLE handle = nullptr;
+    BCRYPT_KEY_HANDLE ecb = nullptr;
+    BCRYPT_KEY_HANDLE gcm = nullptr; // null: the stream is ECB's alone
     StreamState() = default;
     StreamState(const StreamState&) = delete;
     StreamState& operator=(const StreamState&) = delete;
-    ~StreamState() {
-        if (handle)
-            BCryptDestroyKey(handle);
+    ~StreamState() { Drop(); }
+    void Drop() {
+        if (ecb)
+            BCryptDestroyKey(ecb);
+        if (gcm)
+            BCryptDestroyKey(gcm);
+        ecb = gcm = nullptr;
     }
 };
 
-BCRYPT_KEY_HANDLE StreamKey(StreamState& state, const std::array<std::uint8_t, 16>& key) {
+BCRYPT_KEY_HANDLE NewKey(BCRYPT_ALG_HANDLE alg, const std::array<std::uint8_t, 16>& key) {
+    BCRYPT_KEY_HANDLE handle = nullptr;
+    if (!alg ||
+        !Ok(BCryptGenerateSymmetricKey(alg, &handle, nullptr, 0, const_cast<PUCHAR>(key.data()),
+                                       static_cast<ULONG>(key.size()), 0)))
+        return nullptr;
+    return handle;
+}
+
+// The state's keys for key; false when no ECB key could be made.
+bool StreamKeys(StreamState& state, const std::array<std::uint8_t, 16>& key) {
     Providers& p = TheProviders();
     if (!p.ok)
-        return nullptr;
-    if (state.handle && state.key == key)
-        return state.handle;
-    if (state.handle)
-        BCryptDestroyKey(state.handle);
-    state.handle = nullptr;
-    if (!Ok(BCryptGenerateSymmetricKey(p.aes, &state.handle, nullptr, 0,
-                                       const_cast<PUCHAR>(key.data()),
-                                       static_cast<ULONG>(key.size()), 0))) {
-        state.handle = nullptr;
-        return nullptr;
-    }
+        return false;
+    if (state.ecb && state.key == key)
+        return true;
+    state.Drop();
+    state.ecb = NewKey(p.aes, key);
+    if (!state.ecb)
+        return false;
+    state.gcm = NewKey(p.gcm, key);
     state.key = key;
-    return state.handle;
+    return true;
 }
 
 // Adds one to the 16-byte counter block read as a big-endian number.
@@ -125,6 +157,104 @@ void Increment(std::uint8_t* counter) {
     for (int i = 15; i >= 0; --i)
         if (++counter[i] != 0)
             break;
+}
+
+// The most bytes a stream is made of in one call; longer streams come in pieces.
+constexpr std::size_t kChunkBytes = 4096;
+
+// The stream's blocks [first, first + count) from counter (the stream's first counter block),
+// encrypted in ECB mode, to out + 16 * first, of at most n bytes from out; false on a failure.
+bool EcbBlocks(BCRYPT_KEY_HANDLE key, const std::uint8_t* counter, std::size_t first,
+               std::size_t count, std::uint8_t* out, std::size_t n) {
+    std::uint8_t next[16];
+    std::memcpy(next, counter, 16);
+    for (std::size_t i = 0; i < first; ++i)
+        Increment(next);
+    thread_local std::uint8_t counters[kChunkBytes];
+    thread_local std::uint8_t stream[kChunkBytes];
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t now = std::min<std::size_t>(count - done, sizeof counters / 16);
+        for (std::size_t i = 0; i < now; ++i) {
+            std::memcpy(counters + 16 * i, next, 16);
+            Increment(next);
+        }
+        ULONG got = 0;
+        if (!Ok(BCryptEncrypt(key, counters, static_cast<ULONG>(16 * now), nullptr, nullptr, 0,
+                              stream, static_cast<ULONG>(16 * now), &got, 0)))
+            return false;
+        const std::size_t at = 16 * (first + done);
+        std::memcpy(out + at, stream, std::min(n - at, 16 * now));
+        done += now;
+    }
+    return true;
+}
+
+// The stream from GCM where it can come from there: the blocks from the counter whose last four
+// bytes are 2, when the stream's counter starts at 0, 1 or 2 there and its blocks fit in one
+// call; the blocks before those from ECB. False when the stream is not made this way, or a call
+// failed.
+bool GcmStream(const StreamState& state, const std::uint8_t* counter, std::uint8_t* out,
+               std::size_t n) {
+    const std::size_t blocks = (n + 15) / 16;
+    const std::uint32_t start = LoadBe32(counter + 12);
+    if (!state.gcm || start > 2 || blocks * 16 > kChunkBytes)
+        return false;
+    const std::size_t head = std::min<std::size_t>(2 - start, blocks);
+    if (head > 0 && !EcbBlocks(state.ecb, counter, 0, head, out, n))
+        return false;
+    if (head == blocks)
+        return true;
+    static const std::array<std::uint8_t, kChunkBytes> zeros{};
+    thread_local std::uint8_t stream[kChunkBytes];
+    std::uint8_t nonce[12];
+    std::memcpy(nonce, counter, sizeof nonce);
+    std::uint8_t tag[16];
+    BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO info;
+    BCRYPT_INIT_AUTH_MODE_INFO(info);
+    info.pbNonce = nonce;
+    info.cbNonce = sizeof nonce;
+    info.pbTag = tag; // asked for by the call, and of no use here
+    info.cbTag = sizeof tag;
+    const ULONG bytes = static_cast<ULONG>(16 * (blocks - head));
+    ULONG got = 0;
+    if (!Ok(BCryptEncrypt(state.gcm, const_cast<PUCHAR>(zeros.data()), bytes, &info, nullptr, 0,
+                          stream, bytes, &got, 0)))
+        return false;
+    std::memcpy(out + 16 * head, stream, n - 16 * head);
+    return true;
+}
+
+// Whether GCM makes a block's stream faster than ECB on this system, and makes the same bytes:
+// measured once, on a key of its own, by the best of a few rounds each way.
+bool GcmIsFaster() {
+    static const bool faster = [] {
+        StreamState state;
+        if (!StreamKeys(state, std::array<std::uint8_t, 16>{}) || !state.gcm)
+            return false;
+        std::uint8_t counter[16] = {};
+        constexpr std::size_t kBody = 4032;
+        std::array<std::uint8_t, kBody> viaEcb{};
+        std::array<std::uint8_t, kBody> viaGcm{};
+        using Clock = std::chrono::steady_clock;
+        Clock::duration ecb = Clock::duration::max();
+        Clock::duration gcm = Clock::duration::max();
+        for (int round = 0; round < 4; ++round) {
+            auto t0 = Clock::now();
+            if (!EcbBlocks(state.ecb, counter, 0, (kBody + 15) / 16, viaEcb.data(), kBody))
+                return false;
+            auto t1 = Clock::now();
+            if (!GcmStream(state, counter, viaGcm.data(), kBody))
+                return false;
+            auto t2 = Clock::now();
+            ecb = std::min(ecb, t1 - t0);
+            gcm = std::min(gcm, t2 - t1);
+            if (viaEcb != viaGcm)
+                return false;
+        }
+        return gcm < ecb;
+    }();
+    return faster;
 }
 
 } // namespace
@@ -145,33 +275,16 @@ void KeyedStream(const ProbeSecret& secret, std::uint64_t address, std::uint64_t
                  std::uint8_t* out, std::size_t n) {
     std::memset(out, 0, n);
     thread_local StreamState state;
-    const BCRYPT_KEY_HANDLE key = StreamKey(state, secret.streamKey);
-    if (!key)
+    if (!StreamKeys(state, secret.streamKey))
         return;
-    // The counter blocks, address and sequence first, counted up as one big-endian number,
-    // are encrypted in one call; the stream is their ciphertext. An ECB key holds no chaining
-    // state between calls, so the key object serves every block.
-    const std::size_t blocks = (n + 15) / 16;
+    // The counter blocks, address and sequence first, counted up as one big-endian number.
     std::uint8_t counter[16];
     StoreLe64(counter, address);
     StoreLe64(counter + 8, sequence);
-    thread_local std::uint8_t counters[4096 + 16];
-    thread_local std::uint8_t stream[4096 + 16];
-    std::size_t done = 0;
-    while (done < blocks) {
-        const std::size_t now = std::min<std::size_t>(blocks - done, sizeof counters / 16);
-        for (std::size_t i = 0; i < now; ++i) {
-            std::memcpy(counters + 16 * i, counter, 16);
-            Increment(counter);
-        }
-        ULONG got = 0;
-        if (!Ok(BCryptEncrypt(key, counters, static_cast<ULONG>(16 * now), nullptr, nullptr, 0,
-                              stream, static_cast<ULONG>(16 * now), &got, 0)))
-            break;
-        const std::size_t bytes = std::min(n - 16 * done, 16 * now);
-        std::memcpy(out + 16 * done, stream, bytes);
-        done += now;
-    }
+    if (GcmIsFaster() && GcmStream(state, counter, out, n))
+        return;
+    if (!EcbBlocks(state.ecb, counter, 0, (n + 15) / 16, out, n))
+        std::memset(out, 0, n);
 }
 
 void KeyedTag(const ProbeSecret& secret, const std::uint8_t* data, std::size_t n,

@@ -72,6 +72,41 @@ std::vector<std::uint8_t> FromHex(const std::string& text) {
     return bytes;
 }
 
+// Counter mode over every length and at the counters where a build may make the stream in more
+// than one way: the first two counter blocks of a sequence below 2^32, the blocks after them,
+// and counters whose last four bytes start at 1 and at 2.
+TEST(ProbeKeyed, StreamIsCounterModeAtEveryLengthAndStart) {
+    const ProbeSecret secret = FormatSecret();
+    const struct {
+        std::uint64_t address, sequence;
+        std::size_t bytes;
+        const char* stream;
+    } cases[] = {
+        {5, 0, 16, "c936b3351ac001f736169eb1a0b202c0"},
+        {0x1122334455667788ULL, 7, 40,
+         "8090a3c052fdf7bdf83e23c010e6aafc74d03a0cc86ac9893c22c53056e4f8f8e85182232e7b4655"},
+        {0x1122334455667788ULL, 0x0100000000000000ULL, 40,
+         "6fff4dd965a775dd2d37e815e78004d2a246231ae34b01eb3bdda3a3846a0ec29639de5df6af779f"},
+        {0x1122334455667788ULL, 0x0200000000000000ULL, 40,
+         "a246231ae34b01eb3bdda3a3846a0ec29639de5df6af779f803f00bacfd5cd71fa76f8f8c24e014e"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sequence);
+        std::vector<std::uint8_t> out(c.bytes);
+        KeyedStream(secret, c.address, c.sequence, out.data(), out.size());
+        EXPECT_EQ(Hex(out.data(), out.size()), c.stream);
+    }
+    // A block's whole body: its first and last 16 bytes, and all of it through the tag.
+    std::vector<std::uint8_t> body(kProbeBlockBytes - 64);
+    KeyedStream(secret, 1000000, 1000000, body.data(), body.size());
+    EXPECT_EQ(Hex(body.data(), 16), "3073ae48cdbcd8a8e7f11f6f0d3cc395");
+    EXPECT_EQ(Hex(body.data() + body.size() - 16, 16), "586164717c46f22a59ff6ce8e9358c5b");
+    std::uint8_t print[32];
+    KeyedTag(secret, body.data(), body.size(), print);
+    EXPECT_EQ(Hex(print, sizeof print),
+              "700e553efe120407903439132d059645c4c8f94499a6230888cbc35cc6b56431");
+}
+
 TEST(ProbeKeyed, BlockFormatIsTheSameInEveryBuild) {
     const ProbeSecret secret = FormatSecret();
     std::vector<std::uint8_t> block(kProbeBlockBytes);
