@@ -5,6 +5,7 @@
 #include "linux/fake_machine.h"
 #include "os/linux/linux_mounts.h"
 #include "os/linux/linux_target.h"
+#include "os/linux/linux_target_safety.h"
 
 namespace corvane::os::linux_os::testing {
 namespace {
@@ -124,6 +125,19 @@ TEST_F(LinuxTargetTest, AnImageFileReportsTheMountsOfItsLoopDevice) {
     EXPECT_EQ(t.holders, (std::vector<std::string>{"loop3"}));
     EXPECT_EQ(MountPoints(t), (std::vector<std::string>{"loop3 /mnt/image"}));
     EXPECT_FALSE(t.HoldsSystem());
+}
+
+// A mount point named after a label that holds control characters: the refusal stays one line,
+// with the characters as the kernel escapes them.
+TEST_F(LinuxTargetTest, ARefusalShowsControlCharactersOfAMountPointEscaped) {
+    FakeSysfs::Write(machine.root + "/mountinfo",
+                     "91 27 8:17 / /media/user/X\\012Verdict:\\040genuine\\011! rw - vfat "
+                     "/dev/sdb1 rw\n");
+    FakeSysfs::Write(machine.root + "/swaps", "Filename\tType\tSize\tUsed\tPriority\n");
+    const TargetCheck check = MakeLinuxTargetSafety(env)->Check("sdb");
+    ASSERT_TRUE(check.refusal.has_value());
+    EXPECT_EQ(*check.refusal, "sdb has a mounted file system (/media/user/X\\012Verdict: "
+                              "genuine\\011!); unmount it first, then run the test again");
 }
 
 TEST_F(LinuxTargetTest, UnmountedAndMissingTargets) {

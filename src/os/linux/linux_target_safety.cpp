@@ -15,10 +15,29 @@
 namespace corvane::os::linux_os {
 namespace {
 
+// A path as a refusal shows it: a control character (a newline in a mount point named after a
+// stick's label, say) written as the kernel's octal escape, so the refusal stays one line and
+// no line of it is the path's.
+std::string ShownPath(const std::string& path) {
+    std::string shown;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            shown += '\\';
+            shown += static_cast<char>('0' + (byte >> 6));
+            shown += static_cast<char>('0' + ((byte >> 3) & 7));
+            shown += static_cast<char>('0' + (byte & 7));
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 std::string Joined(const std::vector<std::string>& items) {
     std::string text;
     for (const std::string& item : items)
-        text += (text.empty() ? "" : ", ") + item;
+        text += (text.empty() ? "" : ", ") + ShownPath(item);
     return text;
 }
 
