@@ -43,7 +43,7 @@ phase_times() {
     # their devices, before the run does.
     if [ -n "${beside_pid:-}" ]; then
         echo "== waiting for the end-to-end scripts beside the builds"
-        wait "$beside_pid"
+        wait "$beside_pid" || true
         cat "$beside_log"
     fi
     phase ""
