@@ -7,8 +7,9 @@
 // encryption of the counter blocks N|2, N|3, ... (the last four bytes counting up), which are
 // the stream's own blocks whenever its counter's last four bytes start at 0, 1 or 2 (every
 // sequence below 2^32); the blocks before N|2 come from ECB. Some systems make ECB far slower
-// than the cipher itself (Wine encrypts each 16-byte block in a call of its own, about a hundred
-// times slower than GCM there); which way is faster is measured once a process.
+// than the cipher itself (under Wine an ECB call costs about the same for every 16-byte block
+// as a CBC call for 4 KiB, and GCM is seven to twenty-five times faster); which way is faster
+// is measured once a process.
 #include "probe/probe_keyed.h"
 
 #include <windows.h>
