@@ -163,14 +163,12 @@ void Increment(std::uint8_t* counter) {
 // The most bytes a stream is made of in one call; longer streams come in pieces.
 constexpr std::size_t kChunkBytes = 4096;
 
-// The stream's blocks [first, first + count) from counter (the stream's first counter block),
-// encrypted in ECB mode, to out + 16 * first, of at most n bytes from out; false on a failure.
-bool EcbBlocks(BCRYPT_KEY_HANDLE key, const std::uint8_t* counter, std::size_t first,
-               std::size_t count, std::uint8_t* out, std::size_t n) {
+// The stream's first count blocks from counter (its first counter block), encrypted in ECB
+// mode, to out, of at most n bytes; false on a failure.
+bool EcbBlocks(BCRYPT_KEY_HANDLE key, const std::uint8_t* counter, std::size_t count,
+               std::uint8_t* out, std::size_t n) {
     std::uint8_t next[16];
     std::memcpy(next, counter, 16);
-    for (std::size_t i = 0; i < first; ++i)
-        Increment(next);
     thread_local std::uint8_t counters[kChunkBytes];
     thread_local std::uint8_t stream[kChunkBytes];
     std::size_t done = 0;
@@ -184,7 +182,7 @@ bool EcbBlocks(BCRYPT_KEY_HANDLE key, const std::uint8_t* counter, std::size_t f
         if (!Ok(BCryptEncrypt(key, counters, static_cast<ULONG>(16 * now), nullptr, nullptr, 0,
                               stream, static_cast<ULONG>(16 * now), &got, 0)))
             return false;
-        const std::size_t at = 16 * (first + done);
+        const std::size_t at = 16 * done;
         std::memcpy(out + at, stream, std::min(n - at, 16 * now));
         done += now;
     }
@@ -202,7 +200,7 @@ bool GcmStream(const StreamState& state, const std::uint8_t* counter, std::uint8
     if (!state.gcm || start > 2 || blocks * 16 > kChunkBytes)
         return false;
     const std::size_t head = std::min<std::size_t>(2 - start, blocks);
-    if (head > 0 && !EcbBlocks(state.ecb, counter, 0, head, out, n))
+    if (head > 0 && !EcbBlocks(state.ecb, counter, head, out, n))
         return false;
     if (head == blocks)
         return true;
@@ -242,7 +240,7 @@ bool GcmIsFaster() {
         Clock::duration gcm = Clock::duration::max();
         for (int round = 0; round < 4; ++round) {
             auto t0 = Clock::now();
-            if (!EcbBlocks(state.ecb, counter, 0, (kBody + 15) / 16, viaEcb.data(), kBody))
+            if (!EcbBlocks(state.ecb, counter, (kBody + 15) / 16, viaEcb.data(), kBody))
                 return false;
             auto t1 = Clock::now();
             if (!GcmStream(state, counter, viaGcm.data(), kBody))
@@ -284,7 +282,7 @@ void KeyedStream(const ProbeSecret& secret, std::uint64_t address, std::uint64_t
     StoreLe64(counter + 8, sequence);
     if (GcmIsFaster() && GcmStream(state, counter, out, n))
         return;
-    if (!EcbBlocks(state.ecb, counter, 0, (n + 15) / 16, out, n))
+    if (!EcbBlocks(state.ecb, counter, (n + 15) / 16, out, n))
         std::memset(out, 0, n);
 }
 
